@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the sandboxed run need.
+# Idempotent: packages already present are left alone.
+set -euo pipefail
+
+packages=(
+    build-essential cmake pkg-config git
+    qtbase5-dev qtbase5-dev-tools qtdeclarative5-dev qtquickcontrols2-5-dev
+    qml-module-qtquick2 qml-module-qtquick-controls2 qml-module-qtquick-controls
+    qml-module-qtquick-layouts qml-module-qtquick-window2 qml-module-qtquick-dialogs
+    qml-module-qtgraphicaleffects qml-module-qtquick-templates2 qml-module-qt-labs-folderlistmodel
+    qml-module-qttest qtdeclarative5-dev-tools
+    libqt5serialport5-dev libqt5sql5-sqlite qttools5-dev qttools5-dev-tools
+    libspdlog-dev libfmt-dev libssl-dev openssl
+    libhidapi-dev libudev-dev libsdl2-dev libfreetype-dev
+    xvfb xauth x11-utils imagemagick socat sqlite3 tar
+    libgl1-mesa-dri libglx-mesa0 mesa-utils
+    fonts-wqy-microhei fontconfig
+    googletest
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update
+    apt-get install -y --no-install-recommends "${missing[@]}"
+fi
