@@ -1,0 +1,118 @@
+#ifndef UPGRADEHANLDE_H
+#define UPGRADEHANLDE_H
+
+#include "usbdevice.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <atomic>
+#include <memory>
+
+class QQmlApplicationEngine;
+class QTimer;
+class FirmwareUpdate;
+class BrotherFirmwareHandle;
+class SerialHandle;
+class TCPServer;
+class RaucInstall;
+
+// Every unit that includes the controller holds its own copy of the version.
+static const QString Version = QStringLiteral("1.1.0");
+
+// The one object through which the QML interface reaches the application.
+// QML calls only its invokable methods and reacts only to its signals. Long
+// tasks run on `pool`; their signals reach the interface queued.
+class UpgradeHanlde : public QObject
+{
+    Q_OBJECT
+public:
+    explicit UpgradeHanlde(QObject *parent = nullptr);
+    ~UpgradeHanlde() override;
+
+signals:
+    void progressChanged(float val);
+    void logChanged(QString log);
+    void dateTimeChanged(QString time);
+    void stopProgressTimer();
+    void finished();
+    void updateAppFinished();
+    void updateBrotherFirmwareFinished(int status);
+    void ttyTextReceived(QString str);
+    void ttyStatusChanged(bool isOpen);
+    void serialListChanged(QStringList list);
+    void setFilePath(QString path);
+    void run_upgrade(QString mode, QString path);
+    void start_timer3(int val);
+    void stop_timer3();
+    void updateStart();
+    void updateSystemFinished(bool sta);
+    void sysRboot(int sec);
+
+public:
+    Q_INVOKABLE void updateClicked(QString path, QString mod);
+    Q_INVOKABLE QString getDateTime();
+    Q_INVOKABLE static void runApp();
+    Q_INVOKABLE void openTty(QString device, QString baudrate);
+    Q_INVOKABLE void closeTty();
+    Q_INVOKABLE void rtcTest();
+    Q_INVOKABLE void ttySendText(QString text);
+    Q_INVOKABLE void powerReboot();
+    Q_INVOKABLE void hardwareTestVisibleChanged(bool isShow);
+    Q_INVOKABLE void openFileDialog(QString type, QString text);
+    Q_INVOKABLE void rtcServerClicked(bool sta);
+    Q_INVOKABLE QString getVersion();
+    Q_INVOKABLE QString getSysVersion();
+    Q_INVOKABLE int getShowVersionFlag();
+    Q_INVOKABLE void quitShowVersion();
+    Q_INVOKABLE QString sysMountParted();
+
+    void setEngine(QQmlApplicationEngine *engine);
+    void writelog(QString log, bool withTime);
+
+    void updateZvApk(QString path);
+    void updateDeb(QString path);
+    void updateSystem(QString path);
+    void updeteFirmware(QString path);
+    void updateBrotherHeadBoard(QString path);
+    bool ttyRestartPower(QString portName, QString baudrate);
+    QStringList findTtyACMDevices();
+    void setDataToDB(QString text);
+
+private:
+    void onTimer1();
+    void onClockTick();
+    void onTimer3();
+    void dispatchUpdate(QString mode, QString path);
+    void rebootAfter(int sec);
+
+    float progressTick = 0;
+    std::shared_ptr<QTimer> timer1;
+    std::shared_ptr<QTimer> timer2;
+    std::shared_ptr<QTimer> timer3;
+    QThreadPool pool;
+    QString debPath;
+    QDateTime lastClock;
+    std::shared_ptr<FirmwareUpdate> firmwareUpdate;
+    std::shared_ptr<BrotherFirmwareHandle> headBoard;
+    std::shared_ptr<SerialHandle> tty;
+    QString headBoardFile;
+    bool powerReplyOk;
+    QQmlApplicationEngine *engine = nullptr;
+    UsbDevice usbDevice;
+    QString updatePath;
+    QString appDir;
+    QString updateMode;
+    std::shared_ptr<TCPServer> tcpServer;
+    std::shared_ptr<RaucInstall> raucInstall;
+    std::atomic<double> progressNow{0};
+    std::atomic<bool> busyTimerOn{false};
+    std::atomic<quint32> dbRecordCount{0};
+
+    friend class UpgradeHanldeTest; // drives the timer handlers in tests
+};
+
+#endif // UPGRADEHANLDE_H
