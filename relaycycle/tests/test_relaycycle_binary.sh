@@ -110,13 +110,12 @@ failed_lines() { # [what port 0 printed] [port 1] [port 2] between its two lines
 }
 
 case_libc() {
-    local needed allowed='libc.so.6'
-    needed=$(readelf -d "$relaycycle" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
-    if [[ "$sanitized" == ON ]]; then
-        # Sanitizer runtimes are the only addition a sanitized build may bring.
-        needed=$(tr ' ' '\n' <<<"$needed" | grep -v -E '^lib(asan|ubsan)\.so' | tr '\n' ' ')
-    fi
-    check "libraries needed" "$allowed " "$needed"
+    local ignored='^$'
+    # A sanitized build may add its sanitizer runtimes, and nothing else.
+    [[ "$sanitized" == ON ]] && ignored='^lib(asan|ubsan)\.so'
+    local needed
+    needed=$(readelf -d "$relaycycle" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -v -E "$ignored" | sort)
+    check "libraries needed" libc.so.6 "$needed"
     finish
 }
 
