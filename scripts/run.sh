@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds upgrader and starts it in a sandbox: a throwaway system tree under
+# ./sandbox with stand-in system tools, sample files on its /media and
+# simulated boards on loopback. Nothing outside the sandbox is touched.
+# With no display, the window runs under Xvfb and a screenshot is written to
+# sandbox/screen.png every few seconds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$PWD
+
+bash scripts/setup-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$(nproc)"
+
+root=${UPGRADER_RUN_SANDBOX:-$top/sandbox}
+rm -rf "$root"
+bash upgrader/tests/support/make-sandbox.sh "$root" build/upgrader/upgrader build/upgrader/translations
+
+export UPGRADER_SANDBOX=$root
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+cd "$root/work"
+
+pids=()
+cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; }
+trap cleanup EXIT
+
+echo "Sandbox: $root (day log in $root/opt/log/upgrade/, tool calls in $root/calls.log)"
+if [ -n "${DISPLAY:-}" ]; then
+    ./upgrader
+else
+    display=:$((90 + RANDOM % 100))
+    Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp &
+    pids+=($!)
+    sleep 1
+    export DISPLAY=$display
+    ./upgrader &
+    app=$!
+    echo "No display: running under Xvfb on $display; screenshots go to $root/screen.png"
+    echo "Drive it with e.g.: DISPLAY=$display xdotool mousemove 100 200 click 1"
+    while kill -0 "$app" 2>/dev/null; do
+        sleep 3
+        import -window root "$root/screen.png" 2>/dev/null || true
+    done
+    wait "$app"
+fi
