@@ -16,6 +16,12 @@ root=${UPGRADER_RUN_SANDBOX:-$top/sandbox}
 rm -rf "$root"
 bash upgrader/tests/support/make-sandbox.sh "$root" build/upgrader/upgrader build/upgrader/translations
 
+# A system bundle to install; rauc reports progress like the real tool, and
+# the running root is the first slot.
+head -c 4M /dev/urandom > "$root/media/system-2.1.0.raucb"
+cp upgrader/tests/support/demo-rauc.sh "$root/standin/rauc.sh"
+printf 'mmcblk0 \nmmcblk0p4 /\nmmcblk0p5 \n' > "$root/standin/lsblk.stdout"
+
 export UPGRADER_SANDBOX=$root
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 cd "$root/work"

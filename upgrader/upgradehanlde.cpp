@@ -1,9 +1,11 @@
 #include "upgradehanlde.h"
 
-#include <QDebug>
 #include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
 #include <QTimer>
 
+#include "raucinstall.h"
 #include "systemroot.h"
 
 #include <cmath>
@@ -29,6 +31,11 @@ UpgradeHanlde::UpgradeHanlde(QObject *parent)
     connect(timer3.get(), &QTimer::timeout, this, &UpgradeHanlde::onTimer3);
     connect(this, SIGNAL(start_timer3(int)), timer3.get(), SLOT(start(int)));
     connect(this, SIGNAL(stop_timer3()), timer3.get(), SLOT(stop()));
+
+    if (getShowVersionFlag() == 1)
+        qDebug() << "System upgrade succeeded!" << sysMountParted();
+    else
+        qWarning() << "System upgrade failed!" << sysMountParted();
 }
 
 UpgradeHanlde::~UpgradeHanlde()
@@ -142,31 +149,87 @@ void UpgradeHanlde::updateDeb(QString path)
 
 void UpgradeHanlde::updateSystem(QString path)
 {
-    Q_UNUSED(path)
+    pool.start([this, path]() {
+        writelog(tr("System start install "), true);
+        raucInstall = std::make_shared<RaucInstall>(path);
+        raucInstall->start([this](int value) { emit progressChanged(float(value)); },
+                           [this](QString text) { writelog(text, true); });
+        if (!raucInstall->getStatus()) {
+            writelog(tr("System update failed"), true);
+            emit updateSystemFinished(false);
+            setDataToDB(QStringLiteral("system Update failed! path: ") + updatePath);
+            return;
+        }
+        writeSlotFlag(RaucInstall::getCurrentPart());
+        writelog(tr("System update succeeded,now wait system restart"), true);
+        writelog(tr("The system will automatically restart in 5 seconds, please do not power off"), true);
+        std::system(SystemRoot::command(QStringLiteral("sync")).toLocal8Bit().constData());
+        emit sysRboot(5);
+        emit updateSystemFinished(true);
+        qDebug() << "System update succeeded";
+        setDataToDB(QStringLiteral("system Update finished! path: ") + updatePath);
+    });
+}
+
+// Records the slot that should come up after the reboot: the one that was
+// not the root during the install.
+void UpgradeHanlde::writeSlotFlag(const QString &rootSlot)
+{
+    QFile flag(SystemRoot::path(QStringLiteral("/opt/sys_upgrade_flag")));
+    if (!flag.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    flag.write(rootSlot == QLatin1String("mmcblk0p4") ? "NEW_SYS=mmcblk0p5" : "NEW_SYS=mmcblk0p4");
 }
 
 void UpgradeHanlde::rebootAfter(int sec)
 {
-    Q_UNUSED(sec)
+    QTimer::singleShot(sec * 1000, Qt::PreciseTimer, this, []() {
+        qDebug() << "reboot";
+        std::system(SystemRoot::command(QStringLiteral("reboot")).toLocal8Bit().constData());
+    });
 }
 
 QString UpgradeHanlde::getSysVersion()
 {
+    QFile file(SystemRoot::path(QStringLiteral("/etc/os-release")));
+    if (!file.open(QIODevice::ReadOnly))
+        return tr("System build Vesrion:invisible");
+    const QByteArray bytes = file.readAll();
+    const QString text = QString::fromLocal8Bit(bytes.constData(), int(qstrnlen(bytes.constData(), uint(bytes.size()))));
+    if (!text.contains(QStringLiteral("SYS_VERSION")))
+        return tr("System build Vesrion:invisible");
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (line.startsWith(QStringLiteral("SYS_VERSION=")))
+            return line.mid(line.indexOf(QLatin1Char('=')) + 1).remove(QLatin1Char('"')).trimmed();
+    }
     return QString();
 }
 
 int UpgradeHanlde::getShowVersionFlag()
 {
-    return 0;
+    QFile flag(SystemRoot::path(QStringLiteral("/opt/sys_upgrade_flag")));
+    if (!flag.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = flag.readAll();
+    const QString content = QString::fromLocal8Bit(bytes.constData(), int(qstrnlen(bytes.constData(), uint(bytes.size()))));
+    const QString root = RaucInstall::getCurrentPart();
+    for (const QString &slot : {QStringLiteral("mmcblk0p5"), QStringLiteral("mmcblk0p4")}) {
+        if (content.contains(slot) && root == slot)
+            return 1;
+    }
+    return 2;
 }
 
 void UpgradeHanlde::quitShowVersion()
 {
+    QFile::remove(SystemRoot::path(QStringLiteral("/opt/sys_upgrade_flag")));
+    exit(0);
 }
 
 QString UpgradeHanlde::sysMountParted()
 {
-    return QString();
+    return RaucInstall::getCurrentPart();
 }
 
 // ---- Event log ----

@@ -88,6 +88,7 @@ private:
     void onTimer3();
     void dispatchUpdate(QString mode, QString path);
     void rebootAfter(int sec);
+    void writeSlotFlag(const QString &rootSlot);
 
     float progressTick = 0;
     std::shared_ptr<QTimer> timer1;
