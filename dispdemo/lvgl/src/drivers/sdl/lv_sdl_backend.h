@@ -31,10 +31,10 @@ typedef struct {
 extern const lv_sdl_backend_ops_t lv_sdl_backend_ops;
 
 /* The SDL window of a display created by lv_sdl_window_create. */
-SDL_Window * lv_sdl_window_get_sdl_window(lv_display_t * disp);
+SDL_Window * lv_sdl_window_get_window(lv_display_t * disp);
 
-/* The backend's per-display data slot. */
-void lv_sdl_window_set_backend_data(lv_display_t * disp, void * data);
-void * lv_sdl_window_get_backend_data(lv_display_t * disp);
+/* The backend's per-display data slot (NULL until set). */
+void lv_sdl_backend_set_display_data(lv_display_t * disp, void * data);
+void * lv_sdl_backend_get_display_data(lv_display_t * disp);
 
 #endif
