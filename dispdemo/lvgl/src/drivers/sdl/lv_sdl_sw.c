@@ -18,7 +18,7 @@
 #include <string.h>
 
 #include "../../../lvgl.h"
-#include "lv_sdl_private.h"
+#include "lv_sdl_backend.h"
 
 #define FRAME_BUFFER_ALIGN 8
 

@@ -1,0 +1,187 @@
+/* dispdemo in a real X window (run under Xvfb with a 1920 x 1080 screen):
+ * the boot screen is on the screen after the fade-in, and closing the window
+ * the way a window manager does (WM_DELETE_WINDOW) ends the program with
+ * status 0.
+ *
+ * Usage: test_window PATH_TO_DISPDEMO SCREENSHOT.ppm */
+#define _GNU_SOURCE
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "boot_screen_check.h"
+#include "check.h"
+
+int check_failures;
+
+#define WINDOW_TITLE "LVGL Simulator"
+
+static void sleep_ms(long ms)
+{
+    struct timespec ts = { ms / 1000, (ms % 1000) * 1000000L };
+    nanosleep(&ts, NULL);
+}
+
+static pid_t start_dispdemo(const char *path)
+{
+    pid_t pid = fork();
+
+    if (pid == 0) {
+        int out = open("dispdemo-window.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open("dispdemo-window.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        unsetenv("LV_SIM_WINDOW_WIDTH");
+        unsetenv("LV_SIM_WINDOW_HEIGHT");
+        unsetenv("SDL_VIDEODRIVER");
+        execl(path, path, (char *)NULL);
+        _exit(127);
+    }
+    return pid;
+}
+
+static Window find_window(Display *dpy, Window w)
+{
+    char *name = NULL;
+    Window found = 0;
+
+    if (XFetchName(dpy, w, &name) && name != NULL) {
+        if (strcmp(name, WINDOW_TITLE) == 0) {
+            found = w;
+        }
+        XFree(name);
+    }
+
+    Window root;
+    Window parent;
+    Window *children = NULL;
+    unsigned int n = 0;
+    if (found == 0 && XQueryTree(dpy, w, &root, &parent, &children, &n)) {
+        for (unsigned int i = 0; i < n && found == 0; i++) {
+            found = find_window(dpy, children[i]);
+        }
+    }
+    if (children != NULL) {
+        XFree(children);
+    }
+    return found;
+}
+
+static Window wait_for_window(Display *dpy, int timeout_ms)
+{
+    for (int waited = 0; waited < timeout_ms; waited += 50) {
+        XWindowAttributes attr;
+        Window w = find_window(dpy, DefaultRootWindow(dpy));
+
+        if (w != 0 && XGetWindowAttributes(dpy, w, &attr) && attr.map_state == IsViewable) {
+            return w;
+        }
+        sleep_ms(50);
+    }
+    return 0;
+}
+
+static rgb_frame_t grab_screen(Display *dpy)
+{
+    Window root = DefaultRootWindow(dpy);
+    XWindowAttributes attr;
+    rgb_frame_t frame = { 0, 0, NULL };
+
+    XGetWindowAttributes(dpy, root, &attr);
+    XImage *img = XGetImage(dpy, root, 0, 0, (unsigned)attr.width, (unsigned)attr.height,
+                            AllPlanes, ZPixmap);
+    if (img == NULL) {
+        return frame;
+    }
+    frame.w = attr.width;
+    frame.h = attr.height;
+    frame.rgb = malloc((size_t)frame.w * (size_t)frame.h * 3);
+    for (int y = 0; y < frame.h; y++) {
+        for (int x = 0; x < frame.w; x++) {
+            unsigned long p = XGetPixel(img, x, y);
+            uint8_t *d = frame.rgb + ((size_t)y * (size_t)frame.w + (size_t)x) * 3;
+            d[0] = (uint8_t)((p & img->red_mask) >> __builtin_ctzl(img->red_mask));
+            d[1] = (uint8_t)((p & img->green_mask) >> __builtin_ctzl(img->green_mask));
+            d[2] = (uint8_t)((p & img->blue_mask) >> __builtin_ctzl(img->blue_mask));
+        }
+    }
+    XDestroyImage(img);
+    return frame;
+}
+
+/* What a window manager sends when the user closes the window. */
+static void request_close(Display *dpy, Window w)
+{
+    XEvent ev = { 0 };
+
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, w, False, NoEventMask, &ev);
+    XFlush(dpy);
+}
+
+/* Exit status of the child, 128 + signal, or -1 if it is still running
+ * after timeout_ms (it is then killed). */
+static int wait_exit(pid_t pid, int timeout_ms)
+{
+    int status;
+
+    for (int waited = 0; waited < timeout_ms; waited += 20) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        sleep_ms(20);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        fprintf(stderr, "usage: %s PATH_TO_DISPDEMO SCREENSHOT.ppm\n", argv[0]);
+        return 2;
+    }
+    Display *dpy = XOpenDisplay(NULL);
+    if (dpy == NULL) {
+        fprintf(stderr, "no X display (run under xvfb-run)\n");
+        return 2;
+    }
+    /* Keep the pointer, which LVGL draws as its cursor image, in the corner. */
+    XWarpPointer(dpy, None, DefaultRootWindow(dpy), 0, 0, 0, 0, 0, 0);
+    XSync(dpy, False);
+
+    pid_t pid = start_dispdemo(argv[1]);
+    Window w = wait_for_window(dpy, 20000);
+    CHECK(w != 0, "no window titled " WINDOW_TITLE);
+    if (w == 0) {
+        wait_exit(pid, 0);
+        return CHECK_RESULT();
+    }
+
+    sleep_ms(1500); /* well past the 200 ms fade-in */
+    rgb_frame_t shot = grab_screen(dpy);
+    CHECK(shot.w == 1920 && shot.h == 1080, "screen %dx%d", shot.w, shot.h);
+    boot_screen_check_final("screenshot", &shot);
+    CHECK(rgb_frame_write_ppm(&shot, argv[2]) == 0, "cannot write %s", argv[2]);
+    free(shot.rgb);
+
+    request_close(dpy, w);
+    int status = wait_exit(pid, 20000);
+    CHECK(status == 0, "dispdemo ended with status %d after its window was closed "
+                       "(see dispdemo-window.out/.err)", status);
+
+    XCloseDisplay(dpy);
+    return CHECK_RESULT();
+}
