@@ -19,7 +19,7 @@ typedef struct {
     SDL_Window * window;
     void * backend_data;
     float zoom;
-    bool ignore_size_chg; /* the next size event is our own resize */
+    bool ignore_size_chg; /* the resolution change comes from the window itself */
 } lv_sdl_window_t;
 
 static bool inited;
@@ -101,7 +101,6 @@ lv_display_t * lv_sdl_window_create(int32_t hor_res, int32_t ver_res)
         return NULL;
     }
 
-    dsc->ignore_size_chg = true;
     SDL_SetWindowSize(dsc->window, (int)((float)hor_res * dsc->zoom), (int)((float)ver_res * dsc->zoom));
     lv_display_add_event_cb(disp, release_disp_cb, LV_EVENT_DELETE, NULL);
     lv_display_add_event_cb(disp, res_chg_event_cb, LV_EVENT_RESOLUTION_CHANGED, NULL);
@@ -188,15 +187,12 @@ static void window_event(const SDL_WindowEvent * we)
             lv_sdl_backend_ops.redraw(disp);
             break;
         case SDL_WINDOWEVENT_RESIZED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            if(dsc->ignore_size_chg) {
-                dsc->ignore_size_chg = false;
-                /* Our own resize: still follow it if the window did not get our size. */
-                if(we->data1 == (int)((float)lv_display_get_horizontal_resolution(disp) * dsc->zoom) &&
-                   we->data2 == (int)((float)lv_display_get_vertical_resolution(disp) * dsc->zoom)) break;
-            }
+            /* The window changed size: the display follows it. */
+            dsc->ignore_size_chg = true;
             lv_display_set_resolution(disp, (int32_t)((float)we->data1 / dsc->zoom),
                                       (int32_t)((float)we->data2 / dsc->zoom));
+            dsc->ignore_size_chg = false;
+            lv_refr_now(disp);
             break;
         case SDL_WINDOWEVENT_CLOSE:
             lv_display_delete(disp);
@@ -242,13 +238,9 @@ static void res_chg_event_cb(lv_event_t * e)
         LV_LOG_WARN("Failed to resize display");
         return;
     }
-    int w = (int)((float)lv_display_get_horizontal_resolution(disp) * dsc->zoom);
-    int h = (int)((float)lv_display_get_vertical_resolution(disp) * dsc->zoom);
-    int cur_w, cur_h;
-    SDL_GetWindowSize(dsc->window, &cur_w, &cur_h);
-    if(cur_w != w || cur_h != h) {
-        dsc->ignore_size_chg = true;
-        SDL_SetWindowSize(dsc->window, w, h);
+    /* A change made by the program (or the zoom) resizes the window to match. */
+    if(!dsc->ignore_size_chg) {
+        SDL_SetWindowSize(dsc->window, (int)((float)lv_display_get_horizontal_resolution(disp) * dsc->zoom),
+                          (int)((float)lv_display_get_vertical_resolution(disp) * dsc->zoom));
     }
-    lv_refr_now(disp);
 }
