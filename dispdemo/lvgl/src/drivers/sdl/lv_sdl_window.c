@@ -15,12 +15,17 @@
 
 #define EVENT_POLL_PERIOD 5
 
-typedef struct {
+typedef struct lv_sdl_window {
+    lv_display_t * disp;
     SDL_Window * window;
     void * backend_data;
     float zoom;
     bool ignore_size_chg; /* the resolution change comes from the window itself */
+    struct lv_sdl_window * next;
 } lv_sdl_window_t;
+
+/* The displays of this driver; other displays may exist beside them. */
+static lv_sdl_window_t * windows;
 
 static bool inited;
 static lv_timer_t * event_handler_timer;
@@ -52,7 +57,20 @@ static void sdl_init_once(void)
 
 static lv_sdl_window_t * window_dsc(lv_display_t * disp)
 {
-    return disp ? lv_display_get_driver_data(disp) : NULL;
+    for(lv_sdl_window_t * w = windows; w; w = w->next) {
+        if(w->disp == disp) return w;
+    }
+    return NULL;
+}
+
+static void forget_window(lv_sdl_window_t * dsc)
+{
+    for(lv_sdl_window_t ** p = &windows; *p; p = &(*p)->next) {
+        if(*p == dsc) {
+            *p = dsc->next;
+            return;
+        }
+    }
 }
 
 static bool window_create(lv_display_t * disp, lv_sdl_window_t * dsc)
@@ -80,6 +98,9 @@ lv_display_t * lv_sdl_window_create(int32_t hor_res, int32_t ver_res)
         return NULL;
     }
     dsc->zoom = 1.0f;
+    dsc->disp = disp;
+    dsc->next = windows;
+    windows = dsc;
     lv_display_set_driver_data(disp, dsc);
     lv_display_set_color_format(disp, LV_COLOR_FORMAT_RGB565);
 
@@ -88,6 +109,7 @@ lv_display_t * lv_sdl_window_create(int32_t hor_res, int32_t ver_res)
         printf(" %s\n", SDL_GetError());
         fflush(stdout);
         LV_LOG_ERROR("Failed to initialize window");
+        forget_window(dsc);
         lv_display_delete(disp);
         lv_free(dsc);
         return NULL;
@@ -96,6 +118,7 @@ lv_display_t * lv_sdl_window_create(int32_t hor_res, int32_t ver_res)
         LV_LOG_ERROR("Failed to initialize SDL backend");
         SDL_DestroyWindow(dsc->window);
         LV_LOG_ERROR("Failed to initialize window");
+        forget_window(dsc);
         lv_display_delete(disp);
         lv_free(dsc);
         return NULL;
@@ -161,8 +184,8 @@ lv_display_t * lv_sdl_get_disp_from_win_id(uint32_t win_id)
 {
     SDL_Window * win = SDL_GetWindowFromID(win_id);
     if(win == NULL) return NULL;
-    for(lv_display_t * d = lv_display_get_next(NULL); d; d = lv_display_get_next(d)) {
-        if(lv_sdl_window_get_window(d) == win) return d;
+    for(lv_sdl_window_t * w = windows; w; w = w->next) {
+        if(w->window == win) return w->disp;
     }
     return NULL;
 }
@@ -170,6 +193,8 @@ lv_display_t * lv_sdl_get_disp_from_win_id(uint32_t win_id)
 void lv_sdl_quit(void)
 {
     if(!inited) return;
+    /* Release every window's SDL objects while SDL still runs. */
+    while(windows) lv_display_delete(windows->disp);
     if(event_handler_timer) lv_timer_delete(event_handler_timer);
     event_handler_timer = NULL;
     SDL_Quit();
@@ -225,6 +250,7 @@ static void release_disp_cb(lv_event_t * e)
     if(dsc == NULL) return;
     lv_sdl_backend_ops.deinit_display(disp);
     SDL_DestroyWindow(dsc->window);
+    forget_window(dsc);
     lv_free(dsc);
     lv_display_set_driver_data(disp, NULL);
 }
