@@ -14,7 +14,7 @@ static const box_t label_box = { 618, 459, 618 + 525 - 1, 459 + 81 - 1 };
 static const box_t spinner_box = { 809, 564, 809 + 200 - 1, 564 + 200 - 1 };
 static const box_t pointer_box = { 0, 0, 13, 19 };
 
-#define WHITE_MIN 250 /* every channel at least this is white */
+#define WHITE_MIN 240 /* the theme's screen colour #FAFAFA reads back as (248, 252, 248) */
 #define DARK_MAX 100  /* every channel at most this is dark text */
 
 static bool in_box(const box_t *b, int x, int y)

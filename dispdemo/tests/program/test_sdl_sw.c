@@ -37,6 +37,7 @@ static void trace_add(char c)
 
     if (n + 1 < sizeof(trace)) {
         trace[n] = c;
+        trace[n + 1] = '\0';
     }
 }
 

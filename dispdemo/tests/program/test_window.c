@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdbool.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -26,6 +27,17 @@ static void sleep_ms(long ms)
 {
     struct timespec ts = { ms / 1000, (ms % 1000) * 1000000L };
     nanosleep(&ts, NULL);
+}
+
+/* A window that went away between lookup and use is a failed check, not the
+ * end of the test. */
+static int note_x_error(Display *dpy, XErrorEvent *ev)
+{
+    char text[256];
+
+    XGetErrorText(dpy, ev->error_code, text, sizeof(text));
+    CHECK(0, "X error: %s", text);
+    return 0;
 }
 
 static pid_t start_dispdemo(const char *path)
@@ -99,6 +111,8 @@ static rgb_frame_t grab_screen(Display *dpy)
     if (img == NULL) {
         return frame;
     }
+    /* XGetImage leaves the colour masks empty: they belong to the visual. */
+    const Visual *visual = attr.visual;
     frame.w = attr.width;
     frame.h = attr.height;
     frame.rgb = malloc((size_t)frame.w * (size_t)frame.h * 3);
@@ -106,13 +120,32 @@ static rgb_frame_t grab_screen(Display *dpy)
         for (int x = 0; x < frame.w; x++) {
             unsigned long p = XGetPixel(img, x, y);
             uint8_t *d = frame.rgb + ((size_t)y * (size_t)frame.w + (size_t)x) * 3;
-            d[0] = (uint8_t)((p & img->red_mask) >> __builtin_ctzl(img->red_mask));
-            d[1] = (uint8_t)((p & img->green_mask) >> __builtin_ctzl(img->green_mask));
-            d[2] = (uint8_t)((p & img->blue_mask) >> __builtin_ctzl(img->blue_mask));
+            d[0] = (uint8_t)((p & visual->red_mask) >> __builtin_ctzl(visual->red_mask));
+            d[1] = (uint8_t)((p & visual->green_mask) >> __builtin_ctzl(visual->green_mask));
+            d[2] = (uint8_t)((p & visual->blue_mask) >> __builtin_ctzl(visual->blue_mask));
         }
     }
     XDestroyImage(img);
     return frame;
+}
+
+/* The first frame can take a while with a software-emulated GPU; until
+ * then the screen is black. */
+static bool wait_for_first_frame(Display *dpy, int timeout_ms)
+{
+    for (int waited = 0; waited < timeout_ms; waited += 50) {
+        XImage *img = XGetImage(dpy, DefaultRootWindow(dpy), 100, 100, 1, 1, AllPlanes, ZPixmap);
+        unsigned long pixel = img != NULL ? XGetPixel(img, 0, 0) : 0;
+
+        if (img != NULL) {
+            XDestroyImage(img);
+        }
+        if (pixel != 0) {
+            return true;
+        }
+        sleep_ms(50);
+    }
+    return false;
 }
 
 /* What a window manager sends when the user closes the window. */
@@ -162,15 +195,20 @@ int main(int argc, char **argv)
     XWarpPointer(dpy, None, DefaultRootWindow(dpy), 0, 0, 0, 0, 0, 0);
     XSync(dpy, False);
 
+    XSetErrorHandler(note_x_error);
+
     pid_t pid = start_dispdemo(argv[1]);
     Window w = wait_for_window(dpy, 20000);
+    CHECK(wait_for_first_frame(dpy, 20000), "the window stayed black");
+    sleep_ms(1000); /* well past the 200 ms fade-in */
+    /* SDL may have replaced its first window by one for the GPU renderer. */
+    w = wait_for_window(dpy, 5000);
     CHECK(w != 0, "no window titled " WINDOW_TITLE);
     if (w == 0) {
         wait_exit(pid, 0);
         return CHECK_RESULT();
     }
 
-    sleep_ms(1500); /* well past the 200 ms fade-in */
     rgb_frame_t shot = grab_screen(dpy);
     CHECK(shot.w == 1920 && shot.h == 1080, "screen %dx%d", shot.w, shot.h);
     boot_screen_check_final("screenshot", &shot);
