@@ -5,7 +5,7 @@
  * --wrap, so the test sees each upload, present and finished flush in order.
  * The last step closes the window like a user; the window driver then ends
  * the process, and an exit handler checks that the SDL objects were released
- * first. */
+ * first (and, in sanitized builds, that nothing leaked). */
 #define _GNU_SOURCE
 #include <stdio.h>
 #include <stdlib.h>
@@ -202,13 +202,17 @@ static void test_failed_resize(lv_display_t *disp)
     CHECK(strcmp(trace, "UPF") == 0, "still drawing after the failure: trace %s", trace);
 }
 
+/* Runs inside the window driver's exit(0). On success the exit goes on, so
+ * that the leak checker of sanitized builds still looks at what is left. */
 static void check_released_at_exit(void)
 {
     CHECK(textures_destroyed >= 1 && renderers_destroyed == 1,
           "at exit: %d textures and %d renderers destroyed", textures_destroyed,
           renderers_destroyed);
-    fflush(stderr);
-    _exit(CHECK_RESULT());
+    if (CHECK_RESULT() != 0) {
+        fflush(stderr);
+        _exit(1);
+    }
 }
 
 /* The window's close button: the window driver deletes the display, and the

@@ -52,6 +52,11 @@ static pid_t start_dispdemo(const char *path)
         unsetenv("LV_SIM_WINDOW_WIDTH");
         unsetenv("LV_SIM_WINDOW_HEIGHT");
         unsetenv("SDL_VIDEODRIVER");
+        /* In sanitized builds: under X11, SDL loads libdbus and unloads it at
+         * SDL_Quit, leaving allocations that cannot be traced once the
+         * library is gone. The program's own objects are leak-checked along
+         * the same close path by test_sdl_sw. */
+        setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
         execl(path, path, (char *)NULL);
         _exit(127);
     }
