@@ -67,8 +67,9 @@ static void run_child(char *const argv[], const char *const env_set[], int out_f
     _exit(127);
 }
 
-/* Reads both pipes until they close or the deadline passes. */
-static int collect_output(int fds[2], buffer_t bufs[2], long deadline)
+/* Reads both pipes until they close or the deadline passes; sends the child
+ * SIGTERM once at term_at (0: never). */
+static int collect_output(int fds[2], buffer_t bufs[2], pid_t pid, long term_at, long deadline)
 {
     int open_count = 2;
     char chunk[4096];
@@ -78,10 +79,18 @@ static int collect_output(int fds[2], buffer_t bufs[2], long deadline)
             { .fd = fds[0], .events = POLLIN },
             { .fd = fds[1], .events = POLLIN },
         };
-        long left = deadline - now_ms();
+        long now = now_ms();
+        long left = deadline - now;
 
         if (left <= 0) {
             return -1;
+        }
+        if (term_at != 0 && now >= term_at) {
+            kill(pid, SIGTERM);
+            term_at = 0;
+        }
+        if (term_at != 0 && term_at - now < left) {
+            left = term_at - now;
         }
         if (poll(pfd, 2, (int)left) < 0 && errno != EINTR) {
             return -1;
@@ -106,6 +115,12 @@ static int collect_output(int fds[2], buffer_t bufs[2], long deadline)
 int run_program(char *const argv[], const char *const env_set[], int timeout_ms,
                 program_result_t *result)
 {
+    return run_program_terminated(argv, env_set, -1, timeout_ms, result);
+}
+
+int run_program_terminated(char *const argv[], const char *const env_set[], int term_after_ms,
+                           int timeout_ms, program_result_t *result)
+{
     int out_pipe[2];
     int err_pipe[2];
 
@@ -126,7 +141,9 @@ int run_program(char *const argv[], const char *const env_set[], int timeout_ms,
 
     int fds[2] = { out_pipe[0], err_pipe[0] };
     buffer_t bufs[2] = { { NULL, 0 }, { NULL, 0 } };
-    int hung = collect_output(fds, bufs, now_ms() + timeout_ms) != 0;
+    long start = now_ms();
+    long term_at = term_after_ms >= 0 ? start + term_after_ms : 0;
+    int hung = collect_output(fds, bufs, pid, term_at, start + timeout_ms) != 0;
     int wstatus = 0;
 
     if (hung) {

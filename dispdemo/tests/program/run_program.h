@@ -17,6 +17,11 @@ typedef struct {
 int run_program(char *const argv[], const char *const env_set[], int timeout_ms,
                 program_result_t *result);
 
+/* The same, sending the child SIGTERM after term_after_ms, as a user's kill
+ * or a service manager's stop would. */
+int run_program_terminated(char *const argv[], const char *const env_set[], int term_after_ms,
+                           int timeout_ms, program_result_t *result);
+
 void program_result_free(program_result_t *result);
 
 #endif /* RUN_PROGRAM_H */

@@ -6,6 +6,7 @@
 
 #include "check.h"
 #include "run_program.h"
+#include "stdout_capture.h"
 
 int check_failures;
 
@@ -80,6 +81,34 @@ static void run_case(const char *program, const option_case_t *c)
     program_result_free(&r);
 }
 
+/* Without options the program opens its 1920 x 1080 display and runs until
+ * it is stopped; under the dummy video driver only the software renderer
+ * exists, so the fallback notice appears once. SIGTERM reaches it as SDL's
+ * quit event and ends it with status 0. */
+static void test_runs_until_stopped(const char *program)
+{
+    char *argv[] = { (char *)program, NULL };
+    const char *env[] = { "LV_SIM_WINDOW_WIDTH", "LV_SIM_WINDOW_HEIGHT",
+                          "SDL_VIDEODRIVER=dummy", NULL };
+    program_result_t r;
+
+    if (run_program_terminated(argv, env, 1500, 20000, &r) != 0) {
+        CHECK(0, "cannot run %s", program);
+        return;
+    }
+    CHECK(r.status == 0, "stopped program: status %d, stderr [%s]", r.status, r.err);
+    /* The notice's two lines, with SDL's error text in the first, and
+     * nothing else. */
+    const char *first = "加速渲染器创建失败: ";
+    const char *second = "\n尝试回退到软件渲染...\n";
+    size_t len = strlen(r.out);
+    CHECK(strncmp(r.out, first, strlen(first)) == 0 && len > strlen(second) &&
+              strcmp(r.out + len - strlen(second), second) == 0 &&
+              count_text(r.out, "\n") == 2,
+          "stopped program: stdout [%s]", r.out);
+    program_result_free(&r);
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -89,5 +118,6 @@ int main(int argc, char **argv)
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++) {
         run_case(argv[1], &cases[i]);
     }
+    test_runs_until_stopped(argv[1]);
     return CHECK_RESULT();
 }
