@@ -5,8 +5,10 @@
 #include "indev/lv_indev_private.h"
 #include "misc/lv_anim_private.h"
 #include "misc/lv_timer_private.h"
+#include "lv_init_private.h"
 
 static bool initialized;
+static uint32_t generation;
 
 void lv_init(void)
 {
@@ -17,6 +19,7 @@ void lv_init(void)
     lv_timer_core_init();
     lv_anim_core_init();
     lv_display_core_init();
+    generation++;
     initialized = true;
 }
 
@@ -35,6 +38,7 @@ void lv_deinit(void)
 }
 
 bool lv_is_initialized(void) { return initialized; }
+uint32_t lv_init_generation(void) { return generation; }
 
 int lv_version_major(void) { return LVGL_VERSION_MAJOR; }
 int lv_version_minor(void) { return LVGL_VERSION_MINOR; }

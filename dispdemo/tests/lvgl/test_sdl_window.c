@@ -266,7 +266,21 @@ static void test_keyboard_and_wheel(void)
     pump(80);
     CHECK(lv_group_get_focused(g) == b, "wheel step moves the focus");
 
+    /* De-initialise without shutting SDL down: the next lv_init starts afresh. */
+    lv_deinit();
+}
+
+static void test_reinit_after_deinit(void)
+{
+    lv_init();
+    lv_display_t * disp = open_window();
+    if(disp == NULL) return;
+    int redraws = n_redraw;
+    push_window_event(disp, SDL_WINDOWEVENT_EXPOSED, 0, 0);
+    pump(20);
+    CHECK(n_redraw == redraws + 1, "events polled again after a new lv_init");
     lv_sdl_quit();
+    CHECK(n_deinit == 1 && lv_display_get_default() == NULL, "quit releases the open window first");
     lv_deinit();
 }
 
@@ -325,5 +339,6 @@ int main(void)
     test_failed_backend_init();
     test_resize_expose_and_input();
     test_keyboard_and_wheel();
+    test_reinit_after_deinit();
     return check_summary();
 }

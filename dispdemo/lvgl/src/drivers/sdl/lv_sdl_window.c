@@ -9,6 +9,7 @@
 #include "lv_sdl_window.h"
 #include "lv_sdl_private.h"
 #include "../../../lvgl.h"
+#include "../../lv_init_private.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -29,6 +30,7 @@ static lv_sdl_window_t * windows;
 
 static bool inited;
 static lv_timer_t * event_handler_timer;
+static uint32_t set_up_generation; /* lv_init count when the timer was made */
 
 static void sdl_event_handler(lv_timer_t * t);
 static void release_disp_cb(lv_event_t * e);
@@ -46,13 +48,18 @@ static void sdl_delay(uint32_t ms)
 
 static void sdl_init_once(void)
 {
-    if(inited) return;
-    SDL_Init(SDL_INIT_VIDEO);
-    SDL_StartTextInput();
-    event_handler_timer = lv_timer_create(sdl_event_handler, EVENT_POLL_PERIOD, NULL);
-    lv_tick_set_cb(sdl_tick);
-    lv_delay_set_cb(sdl_delay);
-    inited = true;
+    if(!inited) {
+        SDL_Init(SDL_INIT_VIDEO);
+        SDL_StartTextInput();
+        inited = true;
+    }
+    /* The library's side is set up again after each lv_init (lv_deinit frees the timer). */
+    if(event_handler_timer == NULL || set_up_generation != lv_init_generation()) {
+        event_handler_timer = lv_timer_create(sdl_event_handler, EVENT_POLL_PERIOD, NULL);
+        lv_tick_set_cb(sdl_tick);
+        lv_delay_set_cb(sdl_delay);
+        set_up_generation = lv_init_generation();
+    }
 }
 
 static lv_sdl_window_t * window_dsc(lv_display_t * disp)
@@ -195,7 +202,9 @@ void lv_sdl_quit(void)
     if(!inited) return;
     /* Release every window's SDL objects while SDL still runs. */
     while(windows) lv_display_delete(windows->disp);
-    if(event_handler_timer) lv_timer_delete(event_handler_timer);
+    if(event_handler_timer && lv_is_initialized() && set_up_generation == lv_init_generation()) {
+        lv_timer_delete(event_handler_timer);
+    }
     event_handler_timer = NULL;
     SDL_Quit();
     inited = false;
