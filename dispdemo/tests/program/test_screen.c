@@ -93,6 +93,8 @@ static lv_display_t *start_program(bool software_only)
 
     lv_tick_set_cb(test_tick);
     lv_display_t *disp = lv_display_get_default();
+    ui_tick(); /* before any screen is loaded: nothing to tick */
+    CHECK(currentScreen == -1, "no screen loaded yet: %d", currentScreen);
     ui_init();
     ui_tick();
     return disp;
