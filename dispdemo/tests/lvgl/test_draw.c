@@ -322,6 +322,35 @@ static void test_refresh_only_invalidated(void)
     mem_display_close();
 }
 
+static char warn_log[512];
+static void capture_warn(lv_log_level_t level, const char * line)
+{
+    (void)level;
+    strncat(warn_log, line, sizeof(warn_log) - strlen(warn_log) - 1);
+}
+
+/* A resolution change without a matching new buffer must not write past the old one. */
+static void test_buffer_smaller_than_screen(void)
+{
+    mem_display_open(W, H);
+    lv_refr_now(NULL);
+    lv_log_register_print_cb(capture_warn);
+    warn_log[0] = '\0';
+    mem_display_reset_flushes();
+    lv_display_set_resolution(md.disp, W * 2, H * 2);
+    lv_refr_now(NULL);
+    CHECK(md.flush_cnt == 0, "nothing drawn into a too small buffer: %d flushes", md.flush_cnt);
+    CHECK(strstr(warn_log, "too small") != NULL, "warning: %s", warn_log);
+    lv_log_register_print_cb(NULL);
+
+    uint16_t * bigger = calloc((size_t)W * H * 4, 2);
+    lv_display_set_buffers(md.disp, bigger, NULL, W * H * 8, LV_DISPLAY_RENDER_MODE_DIRECT);
+    lv_refr_now(NULL);
+    CHECK(md.flush_cnt == 1 && md.flushed[0].x2 == W * 2 - 1, "whole screen drawn with a fitting buffer");
+    mem_display_close();
+    free(bigger);
+}
+
 int main(void)
 {
     test_fill_radius_and_opacity();
@@ -332,5 +361,6 @@ int main(void)
     test_image_alpha();
     test_fade_in_mixes_whole_screen();
     test_refresh_only_invalidated();
+    test_buffer_smaller_than_screen();
     return check_summary();
 }

@@ -126,9 +126,24 @@ static void sync_other_buffer(lv_display_t * d)
     }
 }
 
+/* Screen-sized modes need a buffer of the whole (current) resolution. */
+static bool buffer_fits(lv_display_t * d)
+{
+    if(d->render_mode == LV_DISPLAY_RENDER_MODE_PARTIAL) return true;
+    uint64_t need = (uint64_t)lv_draw_buf_width_to_stride((uint32_t)d->hor_res, d->color_format) * (uint64_t)d->ver_res;
+    if(d->buf_size >= need) return true;
+    LV_LOG_WARN("Draw buffer of %u bytes is too small for %dx%d: nothing drawn", (unsigned)d->buf_size,
+                (int)d->hor_res, (int)d->ver_res);
+    return false;
+}
+
 static void refresh(lv_display_t * d)
 {
     if(d->inv_p == 0 || d->buf_act == NULL || d->flushing) return;
+    if(!buffer_fits(d)) {
+        d->inv_p = 0; /* a new buffer invalidates the whole screen again */
+        return;
+    }
     lv_display_send_event(d, LV_EVENT_REFR_START, NULL);
 
     if(d->render_mode == LV_DISPLAY_RENDER_MODE_FULL) {
