@@ -181,12 +181,15 @@ static lv_result_t resize_display(lv_display_t *disp)
         return LV_RESULT_OK;
     }
 
-    uint32_t fb_size = display_stride(disp) * (uint32_t)ver_res;
+    /* LVGL takes the buffer size as 32 bits: a larger frame is refused like
+     * one that does not fit in memory. */
+    uint64_t fb_size64 = (uint64_t)display_stride(disp) * (uint64_t)ver_res;
+    uint32_t fb_size = (uint32_t)fb_size64;
     uint8_t *old_fb = ddata->fb1;
 
     /* The new buffer and texture are made before the old ones go, so that a
      * failure leaves the display with a working pair. */
-    ddata->fb1 = alloc_frame_buffer(fb_size);
+    ddata->fb1 = fb_size64 <= UINT32_MAX ? alloc_frame_buffer(fb_size) : NULL;
     LV_ASSERT_MALLOC(ddata->fb1);
     if (ddata->fb1 == NULL) {
         ddata->fb1 = old_fb;
