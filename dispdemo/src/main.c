@@ -38,10 +38,19 @@ static void print_lvgl_version(void)
 }
 
 /* Decimal prefix of text as atoi() reads it (leading blanks and a sign
- * accepted, 0 without digits), kept as the unsigned 32-bit field holds it. */
+ * accepted, 0 without digits), kept as the unsigned 32-bit field holds it.
+ * Values beyond 32 bits stay out of range instead of wrapping around. */
 static uint32_t parse_window_size(const char *text)
 {
-    return (uint32_t)strtol(text, NULL, 10);
+    long value = strtol(text, NULL, 10);
+
+    if (value > (long)UINT32_MAX) {
+        return UINT32_MAX;
+    }
+    if (value < INT32_MIN) {
+        return (uint32_t)INT32_MIN;
+    }
+    return (uint32_t)value;
 }
 
 /* A window needs at least one pixel each way; a negative size arrives here
@@ -62,6 +71,8 @@ static void select_backend(char *name)
     }
 }
 
+/* Steps 2 and 3 of start-up: the environment, then the options. Not static,
+ * so that the start-up test can drive it. */
 void configure_simulator(int argc, char **argv)
 {
     int opt;

@@ -46,6 +46,8 @@ static const option_case_t cases[] = {
     { "zero width", { "-W", "0" }, { NULL }, USAGE, "Invalid window size 0x1080.\n", 1 },
     { "width without digits", { "-W", "abc" }, { NULL }, USAGE, "Invalid window size 0x1080.\n", 1 },
     { "negative height", { "-H", "-5" }, { NULL }, USAGE, "Invalid window size 1920x-5.\n", 1 },
+    { "width beyond 32 bits does not wrap", { "-W", "4294967297" }, { NULL },
+      USAGE, "Invalid window size -1x1080.\n", 1 },
     { "bad environment size", { NULL }, { "LV_SIM_WINDOW_HEIGHT=tall" },
       USAGE, "Invalid window size 1920x0.\n", 1 },
     { "option overrides a bad environment size", { "-W", "0" }, { "LV_SIM_WINDOW_WIDTH=1280" },
