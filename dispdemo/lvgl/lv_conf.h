@@ -2,9 +2,6 @@
 #ifndef LV_CONF_H
 #define LV_CONF_H
 
-/* Colour depth of the display buffers: RGB565. */
-#define LV_COLOR_DEPTH 16
-
 /* Period of the display refresh and input read timers, in ms. */
 #define LV_DEF_REFR_PERIOD 33
 
@@ -17,8 +14,6 @@
 #define LV_LOG_PRINTF 1
 
 /* A failed assertion only logs its line and the program continues. */
-#define LV_USE_ASSERT_NULL 1
-#define LV_USE_ASSERT_MALLOC 1
 #define LV_ASSERT_HANDLER
 
 /* Fonts compiled in. */
@@ -43,21 +38,8 @@
 #define LV_FONT_MONTSERRAT_48 1
 #define LV_FONT_DEFAULT &lv_font_montserrat_14
 
-/* Default theme. */
-#define LV_USE_THEME_DEFAULT 1
-
-/* Widgets. */
-#define LV_USE_LABEL 1
-#define LV_USE_ARC 1
-#define LV_USE_SPINNER 1
-#define LV_USE_IMAGE 1
-
-/* SDL window driver. */
-#define LV_USE_SDL 1
+/* SDL window driver: SDL's header, full-screen windows. */
 #define LV_SDL_INCLUDE_PATH <SDL2/SDL.h>
-#define LV_SDL_RENDER_MODE LV_DISPLAY_RENDER_MODE_DIRECT
-#define LV_SDL_BUF_COUNT 1
 #define LV_SDL_FULLSCREEN 1
-#define LV_SDL_DIRECT_EXIT 1
 
 #endif /* LV_CONF_H */

@@ -31,7 +31,7 @@ void lv_log_add(lv_log_level_t level, const char * file, int line, const char * 
                 const char * format, ...)
 {
     static const char * const level_names[] = {"Trace", "Info", "Warn", "Error", "User"};
-    if(level < LV_LOG_LEVEL || level >= LV_LOG_LEVEL_NONE) return;
+    if(!LV_USE_LOG || level < LV_LOG_LEVEL || level >= LV_LOG_LEVEL_NONE) return;
 
     char msg[512];
     va_list args;
