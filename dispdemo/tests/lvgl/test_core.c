@@ -1,9 +1,11 @@
-/* Timers, animations, screen loading and the spinner's motion, driven by a
- * tick the test moves by hand. */
+/* Core services: the log and version, timers, animations, screen loading and
+ * the spinner's motion, driven by a tick the test moves by hand. */
 #include "check.h"
 #include "mem_display.h"
 
 #include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
 
 static uint32_t tick;
 static uint32_t get_tick(void) { return tick; }
@@ -249,8 +251,52 @@ static void test_spinner_motion(void)
     mem_display_close();
 }
 
+/* Runs fn with standard output going to a file; returns what it printed. */
+static char * capture_stdout(void (*fn)(void))
+{
+    static char text[2048];
+    FILE * tmp = tmpfile();
+    fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    dup2(fileno(tmp), STDOUT_FILENO);
+    fn();
+    fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    rewind(tmp);
+    size_t n = fread(text, 1, sizeof(text) - 1, tmp);
+    text[n] = '\0';
+    fclose(tmp);
+    return text;
+}
+
+static void log_each_level(void)
+{
+    void * p = NULL;
+    LV_LOG_INFO("info line");
+    LV_LOG_WARN("warn line %d", 1);
+    LV_LOG_ERROR("error line");
+    LV_ASSERT_NULL(p);
+    printf("after the assertion\n");
+}
+
+static void test_log_and_version(void)
+{
+    start_core();
+    const char * out = capture_stdout(log_each_level);
+    CHECK(strstr(out, "info line") == NULL, "info is below the log level: %s", out);
+    CHECK(strstr(out, "[Warn]") && strstr(out, "warn line 1"), "warning on stdout: %s", out);
+    CHECK(strstr(out, "[Error]") && strstr(out, "error line"), "error on stdout: %s", out);
+    CHECK(strstr(out, "Asserted at expression: p != NULL (NULL pointer)") != NULL, "null assertion: %s", out);
+    CHECK(strstr(out, "after the assertion") != NULL, "execution continues after an assertion");
+    CHECK(lv_version_major() == 9 && lv_version_minor() == 5 && lv_version_patch() == 0 &&
+              strcmp(lv_version_info(), "dev") == 0, "version 9.5.0-dev");
+    lv_deinit();
+}
+
 int main(void)
 {
+    test_log_and_version();
     test_timer_period_and_next_due();
     test_timer_repeat_and_delete_in_callback();
     test_anim_linear_delay_and_completion();
