@@ -162,6 +162,13 @@ static lv_display_t * open_window(void)
     return disp;
 }
 
+static int clicks;
+static void on_click(lv_event_t * e)
+{
+    (void)e;
+    clicks++;
+}
+
 static void test_resize_expose_and_input(void)
 {
     lv_init();
@@ -214,6 +221,25 @@ static void test_resize_expose_and_input(void)
     CHECK(p.x == 100 && p.y == 50, "pointer at %d,%d", p.x, p.y);
     CHECK(lv_obj_get_x(cursor) == 100 && lv_obj_get_y(cursor) == 50, "cursor follows");
     CHECK(lv_obj_get_parent(cursor) == lv_layer_sys(), "cursor on the system layer");
+
+    /* A left click on an object under the pointer. */
+    lv_obj_t * button = lv_obj_create(lv_screen_active());
+    lv_obj_set_pos(button, 90, 40);
+    lv_obj_set_size(button, 30, 30);
+    clicks = 0;
+    lv_obj_add_event_cb(button, on_click, LV_EVENT_CLICKED, NULL);
+    memset(&ev, 0, sizeof(ev));
+    ev.type = SDL_MOUSEBUTTONDOWN;
+    ev.button.windowID = SDL_GetWindowID(lv_sdl_window_get_window(disp));
+    ev.button.button = SDL_BUTTON_LEFT;
+    ev.button.x = 100;
+    ev.button.y = 50;
+    SDL_PushEvent(&ev);
+    pump(80);
+    ev.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&ev);
+    pump(80);
+    CHECK(clicks == 1, "clicked once: %d", clicks);
 
     lv_sdl_quit();
     lv_deinit();

@@ -66,6 +66,11 @@ lv_display_t * lv_display_create(int32_t hor_res, int32_t ver_res)
         return NULL;
     }
 
+    /* Layers let clicks through to the screen below. */
+    lv_obj_remove_flag(disp->bottom_layer, LV_OBJ_FLAG_CLICKABLE);
+    lv_obj_remove_flag(disp->top_layer, LV_OBJ_FLAG_CLICKABLE);
+    lv_obj_remove_flag(disp->sys_layer, LV_OBJ_FLAG_CLICKABLE);
+
     lv_inv_area(disp, &(lv_area_t) {0, 0, hor_res - 1, ver_res - 1});
     return disp;
 }
