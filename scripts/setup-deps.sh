@@ -24,8 +24,15 @@ for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
+# npm fetches the dispdemo font; any installed npm will do (Debian's package otherwise).
+command -v npm >/dev/null || missing+=(npm)
+
 if ((${#missing[@]})); then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update
     apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+
+# The Montserrat font that dispdemo's graphics layer rasterizes at build time
+# (npm package @fontsource/montserrat, kept in dispdemo/lvgl/fonts/cache).
+"$(dirname "$0")/../dispdemo/lvgl/scripts/fetch-montserrat.sh"
