@@ -15,6 +15,7 @@ export LC_ALL=C
 # Hold our own end of the port open: the pty must outlive the program's
 # closing it, as a real USB serial port does.
 exec 3<> "$(dirname "$dir")/dev/$name"
+: > "$dir/$name.ready"
 
 set_mode() {
     sed -i "s/^mode=.*/mode=$1/" "$dir/state"

@@ -11,6 +11,8 @@
 # hidapi first on its library path:
 #   LD_LIBRARY_PATH=<build>/upgrader/tests/simhidapi
 set -euo pipefail
+# Tests call this from a sandbox that keeps PATH to its own stand-ins.
+PATH=/usr/bin:/bin:$PATH
 
 here=$(cd "$(dirname "$0")" && pwd)
 command=${1:-}
