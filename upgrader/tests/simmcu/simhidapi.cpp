@@ -277,12 +277,13 @@ int HID_API_EXPORT HID_API_CALL hid_get_feature_report(hid_device *dev, unsigned
             statusReadsSinceData = -1;
         }
     }
+    // status_len below 9 plays a reply whose count does not reach byte 8,
+    // though the buffer behind it holds the acknowledgement byte.
+    const size_t filled = length < sizeof reply ? length : sizeof reply;
+    std::memcpy(data, reply, filled);
     size_t replyLength = static_cast<size_t>(number(state, "status_len"));
-    if (replyLength > sizeof reply)
-        replyLength = sizeof reply;
-    if (replyLength > length)
-        replyLength = length;
-    std::memcpy(data, reply, replyLength);
+    if (replyLength > filled)
+        replyLength = filled;
     logCall(dir, "get", name, length, static_cast<int>(replyLength));
     return static_cast<int>(replyLength);
 }
