@@ -1,5 +1,9 @@
 #!/bin/bash
 # Attaches a simulated microcontroller board to an upgrader sandbox.
+#   sim-mcu.sh attach SANDBOX [PORT]    the board in application mode with its
+#                                       serial port as SANDBOX/dev/PORT (ttyACM0),
+#                                       answered in the background
+#   sim-mcu.sh detach SANDBOX           stops that serial port
 #   sim-mcu.sh setup SANDBOX [MODE]     board folder, lsusb stand-in, usbfs nodes;
 #                                       MODE app (default), boot or absent
 #   sim-mcu.sh set SANDBOX KEY VALUE    changes one key of the board's state
@@ -53,8 +57,26 @@ STATE
         name=$3 reply=${4:-ok}
         exec socat PTY,link="$root/dev/$name",rawer EXEC:"bash $here/serial-peer.sh $board $name $reply"
         ;;
+    attach)
+        name=${3:-ttyACM0}
+        bash "$0" setup "$root" app
+        bash "$0" serial "$root" "$name" ok > "$board/serial.out" 2>&1 &
+        echo $! > "$board/serial.pid"
+        for _ in $(seq 100); do
+            [ -e "$board/$name.ready" ] && exit 0
+            sleep 0.05
+        done
+        echo "sim-mcu: the serial port $name did not come up" >&2
+        exit 1
+        ;;
+    detach)
+        if [ -f "$board/serial.pid" ]; then
+            kill "$(cat "$board/serial.pid")" 2>/dev/null || true
+            rm -f "$board/serial.pid" "$board"/*.ready
+        fi
+        ;;
     *)
-        sed -n '2,13p' "$0" >&2
+        sed -n '2,20p' "$0" >&2
         exit 1
         ;;
 esac
