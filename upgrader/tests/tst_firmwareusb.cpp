@@ -6,13 +6,12 @@
 #include "messagecapture.h"
 #include "sandbox.h"
 #include "simmcu.h"
+#include "withoutpipes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <QtTest>
-
-#include <sys/resource.h>
 
 Q_DECLARE_METATYPE(UsbDevice)
 
@@ -108,32 +107,30 @@ void FirmwareUsbTest::findWithoutMatchLeavesTheDeviceAlone()
     m_sandbox.setToolOutput("lsusb", "");
 }
 
-// No file descriptors left for the pipe: popen fails. execCmd reports it as
-// specified, but the lookup must carry on with an empty listing.
+// popen cannot make its pipe: execCmd reports it as specified, but the
+// lookup must carry on with an empty listing rather than throw.
 void FirmwareUsbTest::lsusbThatCannotStartIsAnEmptyListing()
 {
     m_sandbox.setToolOutput("lsusb", "Bus 002 Device 009: ID 0483:5740\n");
+    m_sandbox.clearCalls();
     FirmwareUpdate update(QString{});
     MessageCapture log;
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    rlimit tight = saved;
-    tight.rlim_cur = 3;
-    QCOMPARE(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    QByteArray thrown;
+    bool found = true;
+    QVERIFY(runWithoutPipes([&] {
+        try {
+            update.execCmd("lsusb");
+        } catch (const std::runtime_error &error) {
+            thrown = error.what();
+        }
+        UsbDevice device;
+        found = update.find(0x0483, 0x5740, device);
+    }));
 
-    bool threw = false;
-    try {
-        update.execCmd("lsusb");
-    } catch (const std::runtime_error &error) {
-        threw = QByteArray(error.what()) == "popen() failed!";
-    }
-    UsbDevice device;
-    const bool found = update.find(0x0483, 0x5740, device);
-    setrlimit(RLIMIT_NOFILE, &saved);
-
-    QVERIFY(threw);
+    QCOMPARE(thrown, QByteArray("popen() failed!"));
     QVERIFY(!found);
-    QCOMPARE(log.matching("lsusb could not be started").size(), 1);
+    QCOMPARE(log.matching("warning: lsusb could not be started").size(), 1);
+    QVERIFY(m_sandbox.calls("lsusb").isEmpty());
     m_sandbox.setToolOutput("lsusb", "");
 }
 

@@ -40,6 +40,7 @@ status_len=16
 STATE
         : > "$board/calls.log"
         : > "$board/serial.log"
+        rm -f "$board/flash.bin"
         install -m 0644 "$here/lsusb-standin.sh" "$root/standin/lsusb.sh"
         # usbfs nodes of the board's bus: plain files, so a reset request fails
         # on each of them and is passed over.
