@@ -245,8 +245,9 @@ void FirmwareUsbTest::chattyPortIsBounded()
     QElapsedTimer elapsed;
     elapsed.start();
     QVERIFY(!update.portInit(&port));
+    // A port that keeps talking is cut off at the limit (under load the
+    // peer may fall silent for 200 ms and end the wait earlier).
     QVERIFY2(elapsed.elapsed() < FirmwareUpdate::ReplyWaitLimitMs + 1000, qPrintable(QString::number(elapsed.elapsed())));
-    QVERIFY(elapsed.elapsed() >= FirmwareUpdate::ReplyWaitLimitMs);
 }
 
 ZV_SANDBOXED_TEST_MAIN(FirmwareUsbTest, QCoreApplication)

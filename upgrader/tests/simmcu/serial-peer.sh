@@ -5,7 +5,7 @@
 #   ok      "$:0" amid other bytes; the board then enters its bootloader
 #   wrong   bytes that hold "$", ":" and "0" but never "$:0" in a row
 #   silent  nothing
-#   chatty  a byte every 100 ms, forever
+#   chatty  a byte every 50 ms, forever
 #   serial-peer.sh BOARD_DIR NAME REPLY
 dir=$1
 name=$2
@@ -32,7 +32,7 @@ while IFS= read -r -N 26 frame; do
             printf '$:1 $0 :0 $ :0'
             ;;
         chatty)
-            while :; do printf 'x'; sleep 0.1; done
+            while :; do printf x; sleep 0.05; done
             ;;
     esac
 done
