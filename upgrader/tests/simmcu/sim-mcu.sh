@@ -40,7 +40,7 @@ status_len=16
 STATE
         : > "$board/calls.log"
         : > "$board/serial.log"
-        rm -f "$board/flash.bin"
+        rm -f "$board/flash.bin" "$board"/*.ready
         install -m 0644 "$here/lsusb-standin.sh" "$root/standin/lsusb.sh"
         # usbfs nodes of the board's bus: plain files, so a reset request fails
         # on each of them and is passed over.
@@ -77,7 +77,7 @@ STATE
         fi
         ;;
     *)
-        sed -n '2,20p' "$0" >&2
+        sed -n '2,/^set -euo/p' "$0" | grep '^#' >&2
         exit 1
         ;;
 esac
