@@ -107,7 +107,7 @@ void FirmwareUsbTest::findWithoutMatchLeavesTheDeviceAlone()
     m_sandbox.setToolOutput("lsusb", "");
 }
 
-// popen cannot make its pipe: execCmd reports it as specified, but the
+// popen cannot make its pipe: execCmd throws "popen() failed!", but the
 // lookup must carry on with an empty listing rather than throw.
 void FirmwareUsbTest::lsusbThatCannotStartIsAnEmptyListing()
 {
