@@ -21,8 +21,14 @@ set_mode() {
     sed -i "s/^mode=.*/mode=$1/" "$dir/state"
 }
 
+# Only shell builtins before the reply: the program listens for 200 ms.
 while IFS= read -r -N 26 frame; do
-    printf '%s\t%s\n' "$name" "$(printf '%s' "$frame" | od -An -tx1 -v | tr -d ' \n')" >> "$dir/serial.log"
+    hex=
+    for ((i = 0; i < ${#frame}; i++)); do
+        printf -v byte '%02x' "'${frame:i:1}"
+        hex+=$byte
+    done
+    printf '%s\t%s\n' "$name" "$hex" >> "$dir/serial.log"
     case $reply in
         ok)
             printf 'boot\r\n\x01$:0\r\nready'

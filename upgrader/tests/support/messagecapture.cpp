@@ -1,11 +1,11 @@
 #include "messagecapture.h"
 
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 
 namespace {
 
-QMutex mutex;
+// A standard mutex, which ThreadSanitizer understands.
+std::mutex mutex;
 QStringList captured;
 QtMessageHandler previous = nullptr;
 
@@ -13,7 +13,7 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &t
 {
     static const char *const levels[] = {"debug", "warning", "critical", "fatal", "info"};
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         captured.append(QString::fromLatin1(levels[type]) + QStringLiteral(": ") + text);
     }
     if (previous && type != QtDebugMsg)
@@ -35,7 +35,7 @@ MessageCapture::~MessageCapture()
 
 QStringList MessageCapture::messages() const
 {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     return captured;
 }
 
@@ -46,6 +46,6 @@ QStringList MessageCapture::matching(const QString &text) const
 
 void MessageCapture::clear()
 {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     captured.clear();
 }
