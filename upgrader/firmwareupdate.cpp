@@ -135,23 +135,22 @@ void FirmwareUpdate::download()
 // Up to ten attempts: the bootloader listed ends them; the application-mode
 // serial port listed gets the "gotoboot" handshake; nothing listed gets a
 // reset of the bus the serial port was last seen on.
-bool FirmwareUpdate::reachBootloader(QSerialPort &port)
+void FirmwareUpdate::reachBootloader(QSerialPort &port)
 {
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         if (listed(usbListing(), BootloaderId))
-            return true;
+            return;
         if (listed(usbListing(), SerialPortId)) {
             if (searchPort(port)) {
                 QThread::sleep(PauseAfterResetSec);
                 if (listed(usbListing(), BootloaderId))
-                    return true;
+                    return;
             }
             continue;
         }
         resetusb(usbDevice);
         QThread::sleep(PauseAfterResetSec);
     }
-    return false;
 }
 
 // The application-mode interface gets "upgrade" twice, in case it missed

@@ -82,7 +82,7 @@ private slots:
 
 private:
     void download();
-    bool reachBootloader(QSerialPort &port);
+    void reachBootloader(QSerialPort &port);
     void sendUpgradeCommands();
     std::string usbListing();
     static void waitMs(int ms);
