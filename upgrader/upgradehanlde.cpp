@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include "firmwareupdate.h"
 #include "raucinstall.h"
 #include "systemroot.h"
 #include "tcpserver.h"
@@ -244,7 +245,32 @@ void UpgradeHanlde::setDataToDB(QString text)
 
 void UpgradeHanlde::updeteFirmware(QString path)
 {
-    Q_UNUSED(path)
+    // Replacing the previous download waits for its task to end.
+    firmwareUpdate = std::make_shared<FirmwareUpdate>(path, this);
+
+    // The microcontroller's serial port names the USB bus to reset; when it
+    // is not listed now, the bus of an earlier lookup serves.
+    UsbDevice found;
+    if (firmwareUpdate->find(FirmwareUpdate::SerialVendor, FirmwareUpdate::SerialProduct, found))
+        usbDevice = found;
+    firmwareUpdate->setUsbDevice(usbDevice);
+
+    FirmwareUpdate *download = firmwareUpdate.get();
+    connect(download, &FirmwareUpdate::errorMessage, this, [this](QString str) { writelog(str, true); });
+    connect(download, &FirmwareUpdate::progress, this, [this](int percent) {
+        emit progressChanged(static_cast<float>(percent));
+        if (percent == 100)
+            writelog(tr("write data finished ! please click 'Back to Panel UI' run you'r App."), true);
+    });
+    connect(download, &FirmwareUpdate::finished, this, [this] {
+        emit finished();
+        setDataToDB(QStringLiteral("Sub Firmware Update finished! path: ") + updatePath);
+    });
+    connect(download, &FirmwareUpdate::errorFinished, this, [this] {
+        emit finished();
+        setDataToDB(QStringLiteral("Sub Firmware Update failed! path: ") + updatePath);
+    });
+    download->start();
 }
 
 // ---- Print-head boards ----
