@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
-import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
 
 // The window of the upgrader: title row, tab column, the page of the chosen
@@ -163,7 +162,7 @@ ApplicationWindow {
             color: "#DADBDC"
         }
 
-        RowLayout {
+        Row {
             anchors.top: titleRow.bottom
             anchors.topMargin: 12
             anchors.horizontalCenter: parent.horizontalCenter
@@ -172,9 +171,8 @@ ApplicationWindow {
             spacing: 6
 
             CustomRectangle {
-                Layout.alignment: Qt.AlignTop
-                Layout.preferredWidth: 624
-                Layout.preferredHeight: 940
+                width: 624
+                height: 940
                 radiusTopLeft: 14
                 radiusTopRight: 14
                 radiusBottomRight: 14
@@ -190,9 +188,8 @@ ApplicationWindow {
             }
 
             CustomRectangle {
-                Layout.alignment: Qt.AlignTop
-                Layout.preferredWidth: 1260
-                Layout.preferredHeight: 940
+                width: 1260
+                height: 940
                 radiusTopLeft: 14
                 radiusTopRight: 14
                 radiusBottomRight: 14

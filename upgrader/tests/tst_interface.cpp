@@ -1,6 +1,7 @@
 #include "qmlharness.h"
 #include "sandbox.h"
 
+#include <QFontInfo>
 #include <QQuickItem>
 #include <QtTest>
 
@@ -107,6 +108,11 @@ void InterfaceTest::startCallsAndTexts()
     QVERIFY(!ui->property("updateButton", "enabled").toBool());
     QVERIFY(!ui->item("hardwareTest")->isVisible());
     QCOMPARE(tabOrder(), QStringList({"software", "firmware", "exit"}));
+
+    // The requested family resolves to its installed look-alike (setup-deps.sh).
+    const QFont clockFont = ui->property("clock", "font").value<QFont>();
+    QCOMPARE(clockFont.family(), QStringLiteral("Microsoft YaHei"));
+    QCOMPARE(QFontInfo(clockFont).family(), QStringLiteral("WenQuanYi Micro Hei"));
 
     emit ui->controller().dateTimeChanged(QStringLiteral("2026/12/17 07:00"));
     QCOMPARE(ui->property("clock", "text").toString(), QStringLiteral("2026/12/17 07:00"));
