@@ -33,6 +33,10 @@ Rectangle {
             requestPaint()
         }
 
+        // A request made before the canvas is ready or sized would be lost.
+        onAvailableChanged: requestPaint()
+        onCanvasSizeChanged: requestPaint()
+
         onPaint: {
             var ctx = getContext("2d")
             var w = width

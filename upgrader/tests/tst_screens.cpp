@@ -1,8 +1,10 @@
 #include "qmlharness.h"
 #include "sandbox.h"
 #include "upgraderprocess.h"
+#include "xvfbdisplay.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -47,6 +49,24 @@ static QString colourMismatches(const QImage &image, const QString &checks)
     return wrong.join(QStringLiteral("; "));
 }
 
+// Takes screenshots until the colours are right or the time is up; returns
+// what was still wrong in the last one.
+static QString waitForColours(const UpgraderProcess &upgrader, const QString &png, const QString &checks)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QString wrong;
+    do {
+        if (!upgrader.screenshot(png))
+            return QStringLiteral("no screenshot");
+        const QImage shot(png);
+        if (shot.size() != QSize(1920, 1080))
+            return QStringLiteral("screenshot of the wrong size");
+        wrong = colourMismatches(shot, checks);
+    } while (!wrong.isEmpty() && timer.elapsed() < 20000);
+    return wrong;
+}
+
 // Places on the 1920×1080 window.
 static const char titleArea[] = "900,100=#EFF3F6 1500,60=#EFF3F6 900,120=#DADBDC";
 static const char softwareSelected[] = "40,200=#D4E9FF 40,340=#FFFFFF";
@@ -79,25 +99,21 @@ void ScreensTest::realProgram()
         m_sandbox.writeFile("/opt/zelvor_config/config.ini", settings);
     const QString tag = QTest::currentDataTag();
 
+    XvfbDisplay display;
+    QVERIFY(display.isRunning());
     UpgraderProcess upgrader(m_sandbox);
     upgrader.start();
     QVERIFY2(upgrader.waitForWindow(), upgrader.output().constData());
-    QTest::qWait(2000); // the first frames of the canvas shapes
-
-    QVERIFY(upgrader.screenshot(shotPath("real-start-" + tag)));
-    QImage start(shotPath("real-start-" + tag));
-    QCOMPARE(start.size(), QSize(1920, 1080));
-    const QString atStart = colourMismatches(start, QStringLiteral("%1 %2 %3 %4").arg(titleArea, softwareSelected,
-                                                                                      idlePage, updateDisabled));
+    const QString atStart = waitForColours(upgrader, shotPath("real-start-" + tag),
+                                           QStringLiteral("%1 %2 %3 %4").arg(titleArea, softwareSelected, idlePage,
+                                                                             updateDisabled));
     QVERIFY2(atStart.isEmpty(), qPrintable(atStart));
 
     // A real press on "Firmware Update" moves the highlight.
     QProcess press;
     press.start(Sandbox::hostTool("xdotool"), {"mousemove", "300", "340", "click", "1"});
     QVERIFY(press.waitForFinished(10000));
-    QTest::qWait(1000);
-    QVERIFY(upgrader.screenshot(shotPath("real-firmware-" + tag)));
-    const QString afterPress = colourMismatches(QImage(shotPath("real-firmware-" + tag)), firmwareSelected);
+    const QString afterPress = waitForColours(upgrader, shotPath("real-firmware-" + tag), firmwareSelected);
     QVERIFY2(afterPress.isEmpty(), qPrintable(afterPress));
 
     QVERIFY(upgrader.closeWindow());
