@@ -8,7 +8,6 @@ Item {
     id: root
 
     property string handleMode: "software"
-    readonly property string filePath: pathText.text
 
     signal updateFileClicked(string path, string mode)
     signal fileDialogClicked(string type, string nameFilters)
