@@ -450,5 +450,5 @@ void InterfaceTest::testPage()
     QCOMPARE(ui->property("portButton", "text").toString(), portButton);
 }
 
-ZV_SANDBOXED_TEST_MAIN(InterfaceTest, QGuiApplication)
+ZV_SANDBOXED_TEST_MAIN(InterfaceTest, QApplication)
 #include "tst_interface.moc"

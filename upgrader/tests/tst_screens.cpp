@@ -180,5 +180,5 @@ void ScreensTest::screens()
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
-ZV_SANDBOXED_TEST_MAIN(ScreensTest, QGuiApplication)
+ZV_SANDBOXED_TEST_MAIN(ScreensTest, QApplication)
 #include "tst_screens.moc"
