@@ -3,6 +3,7 @@
 #include "upgraderprocess.h"
 #include "xvfbdisplay.h"
 
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -119,10 +120,17 @@ void ScreensTest::realProgram()
     QVERIFY(upgrader.closeWindow());
     QVERIFY(upgrader.waitForFinished());
     QCOMPARE(upgrader.exitCode(), 0);
+
+    // QML warnings (unknown names, failed bindings) reach the day's log.
+    QFile log(m_sandbox.path("/opt/log/upgrade/upgrade_") + QDate::currentDate().toString("yyyy-MM-dd") + ".log");
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    QVERIFY2(!text.contains("qrc:/qml/"), qPrintable(text));
+    QVERIFY2(text.contains("firmware"), qPrintable(text));
 }
 
 // Steps: "click <name> [times]", "file <path>", "progress <value>",
-// "log <text>", "boards <status>", "updateStart".
+// "log <text>", "recv <text>", "boards <status>", "updateStart".
 void ScreensTest::screens_data()
 {
     QTest::addColumn<QStringList>("steps");
@@ -136,7 +144,7 @@ void ScreensTest::screens_data()
             << QString("%1 %2 645,300=#BBBCBE 660,300=#00B679 %3").arg(titleArea, firmwareSelected, updateEnabled);
     QTest::newRow("image") << QStringList{"click tab_image"}
                            << QString("%1 40,1000=#D4E9FF 40,200=#FFFFFF %2").arg(titleArea, updateDisabled);
-    QTest::newRow("hardware-test") << QStringList{"click titleArea 10", "click tab_hardware", "tty OK\r\n"}
+    QTest::newRow("hardware-test") << QStringList{"click titleArea 10", "click tab_hardware", "recv tty OK"}
                                    << QString("%1 742,432=#EFF3F6 1367,432=#EFF3F6").arg(titleArea);
     QTest::newRow("restart-dialog") << QStringList{"click tab_firmware", "boards 1"}
                                     << QString("700,400=#FFFFFF 300,650=#FFFFFF");
@@ -167,8 +175,10 @@ void ScreensTest::screens()
             emit controller.updateBrotherFirmwareFinished(arg.toInt());
         else if (verb == "updateStart")
             emit controller.updateStart();
+        else if (verb == "recv")
+            emit controller.ttyTextReceived(arg);
         else
-            emit controller.ttyTextReceived(step);
+            QFAIL(qPrintable("unknown step " + step));
     }
     QTest::qWait(500); // popups fade in
     ui.settle();
