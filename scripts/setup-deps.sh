@@ -36,3 +36,25 @@ fi
 # The Montserrat font that dispdemo's graphics layer rasterizes at build time
 # (npm package @fontsource/montserrat, kept in dispdemo/lvgl/fonts/cache).
 "$(dirname "$0")/../dispdemo/lvgl/scripts/fetch-montserrat.sh"
+
+# The upgrader's interface asks for the font family "Microsoft YaHei", which
+# Debian does not ship. WenQuanYi Micro Hei (fonts-wqy-microhei) is drawn as
+# its look-alike and covers the Chinese and Japanese translations; map the
+# name to it in the machine's local fontconfig file.
+fontconf=/etc/fonts/local.conf
+yahei_alias='    <alias binding="same">
+        <family>Microsoft YaHei</family>
+        <prefer><family>WenQuanYi Micro Hei</family></prefer>
+    </alias>'
+if ! grep -qs "Microsoft YaHei" "$fontconf"; then
+    if [[ -f $fontconf ]] && grep -q "</fontconfig>" "$fontconf"; then
+        tmp=$(mktemp)
+        awk -v alias="$yahei_alias" '/<\/fontconfig>/ { print alias } { print }' "$fontconf" >"$tmp"
+        cat "$tmp" >"$fontconf"
+        rm -f "$tmp"
+    else
+        printf '%s\n' '<?xml version="1.0"?>' '<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">' \
+            '<fontconfig>' "$yahei_alias" '</fontconfig>' >"$fontconf"
+    fi
+    fc-cache -f >/dev/null
+fi

@@ -41,5 +41,8 @@ if [ -n "$binary" ]; then
     ln -f "$binary" "$root/work/upgrader" 2>/dev/null || cp "$binary" "$root/work/upgrader"
 fi
 if [ -n "$translations" ]; then
-    ln -sfn "$translations" "$root/work/translations"
+    # A copy of its own, so that a test watching which translation the program
+    # opens does not see the programs of tests running in parallel.
+    rm -rf "$root/work/translations"
+    cp -r "$translations" "$root/work/translations"
 fi

@@ -1,0 +1,194 @@
+#include "qmlharness.h"
+#include "sandbox.h"
+#include "upgraderprocess.h"
+#include "xvfbdisplay.h"
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QtTest>
+
+// What the screens look like: colours at fixed places of the real program's
+// window, and screenshots of every screen, written to screenshots/ next to
+// this test program for a look by eye.
+class ScreensTest : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ScreensTest(Sandbox &sandbox) : m_sandbox(sandbox) {}
+
+private slots:
+    void initTestCase();
+    void realProgram_data();
+    void realProgram();
+    void screens_data();
+    void screens();
+
+private:
+    QString shotPath(const QString &name) const { return m_shots + '/' + name + ".png"; }
+
+    Sandbox &m_sandbox;
+    QString m_shots;
+};
+
+// "x,y=#rrggbb" entries separated by blanks; each colour within 3 per channel.
+static QString colourMismatches(const QImage &image, const QString &checks)
+{
+    QStringList wrong;
+    for (const QString &check : checks.split(' ', Qt::SkipEmptyParts)) {
+        const QStringList parts = check.split('=');
+        const QStringList xy = parts[0].split(',');
+        const QColor want(parts[1]);
+        const QColor got = image.pixelColor(xy[0].toInt(), xy[1].toInt());
+        if (qAbs(got.red() - want.red()) > 3 || qAbs(got.green() - want.green()) > 3
+            || qAbs(got.blue() - want.blue()) > 3)
+            wrong << QStringLiteral("%1 is %2").arg(check, got.name());
+    }
+    return wrong.join(QStringLiteral("; "));
+}
+
+// Takes screenshots until the colours are right or the time is up; returns
+// what was still wrong in the last one.
+static QString waitForColours(const UpgraderProcess &upgrader, const QString &png, const QString &checks)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QString wrong;
+    do {
+        if (!upgrader.screenshot(png))
+            return QStringLiteral("no screenshot");
+        const QImage shot(png);
+        if (shot.size() != QSize(1920, 1080))
+            return QStringLiteral("screenshot of the wrong size");
+        wrong = colourMismatches(shot, checks);
+    } while (!wrong.isEmpty() && timer.elapsed() < 20000);
+    return wrong;
+}
+
+// Places on the 1920×1080 window.
+static const char titleArea[] = "900,100=#EFF3F6 1500,60=#EFF3F6 900,120=#DADBDC";
+static const char softwareSelected[] = "40,200=#D4E9FF 40,340=#FFFFFF";
+static const char firmwareSelected[] = "40,200=#FFFFFF 40,340=#D4E9FF";
+static const char idlePage[] = "645,300=#BBBCBE 1890,290=#DADBDC 660,300=#FFFFFF 700,200=#F9F9F9 1000,600=#FFFFFF";
+static const char updateDisabled[] = "990,930=#DADBDC 973,980=#0C6FF3";
+static const char updateEnabled[] = "990,930=#0C6FF3";
+
+void ScreensTest::initTestCase()
+{
+    m_shots = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(m_shots));
+}
+
+void ScreensTest::realProgram_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+
+    QTest::newRow("en") << QByteArray();
+    // Chinese needs the font that stands in for "Microsoft YaHei".
+    QTest::newRow("zh_CN") << QByteArray("[setting]\nlanguage=25\n");
+}
+
+void ScreensTest::realProgram()
+{
+    QFETCH(QByteArray, settings);
+
+    QFile::remove(m_sandbox.path("/opt/zelvor_config/config.ini"));
+    if (!settings.isEmpty())
+        m_sandbox.writeFile("/opt/zelvor_config/config.ini", settings);
+    const QString tag = QTest::currentDataTag();
+
+    XvfbDisplay display;
+    QVERIFY(display.isRunning());
+    UpgraderProcess upgrader(m_sandbox);
+    upgrader.start();
+    QVERIFY2(upgrader.waitForWindow(), upgrader.output().constData());
+    const QString atStart = waitForColours(upgrader, shotPath("real-start-" + tag),
+                                           QStringLiteral("%1 %2 %3 %4").arg(titleArea, softwareSelected, idlePage,
+                                                                             updateDisabled));
+    QVERIFY2(atStart.isEmpty(), qPrintable(atStart));
+
+    // A real press on "Firmware Update" moves the highlight.
+    QProcess press;
+    press.start(Sandbox::hostTool("xdotool"), {"mousemove", "300", "340", "click", "1"});
+    QVERIFY(press.waitForFinished(10000));
+    const QString afterPress = waitForColours(upgrader, shotPath("real-firmware-" + tag), firmwareSelected);
+    QVERIFY2(afterPress.isEmpty(), qPrintable(afterPress));
+
+    QVERIFY(upgrader.closeWindow());
+    QVERIFY(upgrader.waitForFinished());
+    QCOMPARE(upgrader.exitCode(), 0);
+
+    // QML warnings (unknown names, failed bindings) reach the day's log.
+    QFile log(m_sandbox.path("/opt/log/upgrade/upgrade_") + QDate::currentDate().toString("yyyy-MM-dd") + ".log");
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    QVERIFY2(!text.contains("qrc:/qml/"), qPrintable(text));
+    QVERIFY2(text.contains("firmware"), qPrintable(text));
+}
+
+// Steps: "click <name> [times]", "file <path>", "progress <value>",
+// "log <text>", "recv <text>", "boards <status>", "updateStart".
+void ScreensTest::screens_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("checks");
+
+    QTest::newRow("software-start") << QStringList() << QString("%1 %2 %3 %4").arg(titleArea, softwareSelected,
+                                                                                 idlePage, updateDisabled);
+    QTest::newRow("firmware")
+            << QStringList{"click tab_firmware", "file /media/usb0/zelvor_headboard_v2.3.upd", "log 10:15:02>>>File copy succeeded ....",
+                           "log 10:15:04>>>Board 192.168.200.101: erasing", "progress 37.46"}
+            << QString("%1 %2 645,300=#BBBCBE 660,300=#00B679 %3").arg(titleArea, firmwareSelected, updateEnabled);
+    QTest::newRow("image") << QStringList{"click tab_image"}
+                           << QString("%1 40,1000=#D4E9FF 40,200=#FFFFFF %2").arg(titleArea, updateDisabled);
+    QTest::newRow("hardware-test") << QStringList{"click titleArea 10", "click tab_hardware", "recv tty OK"}
+                                   << QString("%1 742,432=#EFF3F6 1367,432=#EFF3F6").arg(titleArea);
+    QTest::newRow("restart-dialog") << QStringList{"click tab_firmware", "boards 1"}
+                                    << QString("700,400=#FFFFFF 300,650=#FFFFFF");
+    QTest::newRow("wait-screen") << QStringList{"click tab_image", "updateStart"}
+                                 << QString("900,100=#787A7B 600,330=#0000FF 600,700=#FFFFFF");
+}
+
+void ScreensTest::screens()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, checks);
+
+    QmlHarness ui;
+    QVERIFY(ui.isShown());
+    RecordingController &controller = ui.controller();
+    for (const QString &step : steps) {
+        const QString verb = step.section(' ', 0, 0);
+        const QString arg = step.section(' ', 1);
+        if (verb == "click")
+            QVERIFY(ui.click(arg.section(' ', 0, 0), qMax(1, arg.section(' ', 1).toInt())));
+        else if (verb == "file")
+            emit controller.setFilePath(arg);
+        else if (verb == "progress")
+            emit controller.progressChanged(arg.toFloat());
+        else if (verb == "log")
+            emit controller.logChanged(arg);
+        else if (verb == "boards")
+            emit controller.updateBrotherFirmwareFinished(arg.toInt());
+        else if (verb == "updateStart")
+            emit controller.updateStart();
+        else if (verb == "recv")
+            emit controller.ttyTextReceived(arg);
+        else
+            QFAIL(qPrintable("unknown step " + step));
+    }
+    QTest::qWait(500); // popups fade in
+    ui.settle();
+
+    const QImage shot = ui.grab();
+    QVERIFY(shot.save(shotPath(QTest::currentDataTag())));
+    QCOMPARE(shot.size(), QSize(1920, 1080));
+    const QString wrong = colourMismatches(shot, checks);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+ZV_SANDBOXED_TEST_MAIN(ScreensTest, QApplication)
+#include "tst_screens.moc"
