@@ -52,7 +52,7 @@ void SerialHandle::close()
 
 void SerialHandle::write(QByteArray data)
 {
-    if (port)
+    if (port && port->isOpen()) // a closed port would only log Qt's complaint
         port->write(data);
 }
 
