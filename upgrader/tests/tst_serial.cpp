@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 // Everything the terminal reports to the page, in order: "open:<bool>" for
@@ -115,7 +116,16 @@ void UpgradeHanldeTest::twoBurstsTenMsApart()
     TerminalEvents page(controller);
     controller.openTty(QStringLiteral("ttyACM0"), QStringLiteral("9600"));
 
+    // Each data notification starts a delivery timer, a child of the handle;
+    // the second burst goes out once the first one's timer runs, so a slow
+    // machine cannot fold both bursts into one notification.
+    auto pendingDeliveries = [&controller] { return controller.tty->findChildren<QTimer *>().size(); };
     line.writeFar("first ");
+    QElapsedTimer clock;
+    clock.start();
+    while (pendingDeliveries() == 0 && clock.elapsed() < 3000) // not QTRY: its 50 ms steps are too coarse
+        QCoreApplication::processEvents();
+    QCOMPARE(pendingDeliveries(), 1);
     QTest::qWait(10);
     line.writeFar("second");
     QTRY_COMPARE_WITH_TIMEOUT(page.texts().size(), 2, 3000);
