@@ -12,6 +12,7 @@
 #include "raucinstall.h"
 #include "serialhandle.h"
 #include "systemroot.h"
+#include "tcpserver.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -482,5 +483,16 @@ void UpgradeHanlde::reportHwclock()
 
 void UpgradeHanlde::rtcServerClicked(bool sta)
 {
-    Q_UNUSED(sta)
+    if (!tcpServer) {
+        tcpServer = std::make_shared<TCPServer>();
+        connect(tcpServer.get(), &TCPServer::messageOut, this, [this](QString handle, int sta, QString str) {
+            const QString text = QStringLiteral("%1-->%2-->%3").arg(handle, QString::number(sta), str);
+            qDebug() << text;
+            emit ttyTextReceived(text);
+        });
+    }
+    if (sta)
+        tcpServer->startServer(12344);
+    else
+        tcpServer->stopServer();
 }

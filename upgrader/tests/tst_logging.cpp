@@ -162,6 +162,10 @@ void LoggingTest::segfaultLogsBacktraceAndExitsOne()
 {
     const QString dir = m_sandbox.path("/opt/log/crash/");
     QProcess child;
+    // Under AddressSanitizer the fault must reach the program's own handler.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":handle_segv=0:allow_user_segv_handler=1");
+    child.setProcessEnvironment(env);
     child.start(childProgram(), {QStringLiteral("crash"), dir, QStringLiteral("upgrade")});
     QVERIFY(child.waitForFinished(10000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);

@@ -6,7 +6,15 @@
 #include <QCoreApplication>
 #include <QDebug>
 
+#include <cstdint>
 #include <cstring>
+
+// A real invalid access; kept out of the sanitizers' reach so that the fault
+// arrives as SIGSEGV, as it does in the program.
+__attribute__((no_sanitize("address", "undefined"))) static void fault()
+{
+    *reinterpret_cast<volatile int *>(std::uintptr_t(8)) = 1;
+}
 
 int main(int argc, char *argv[])
 {
@@ -27,8 +35,7 @@ int main(int argc, char *argv[])
         qDebug("{\"key\": {}} stays {0} as it is");
     } else if (std::strcmp(mode, "crash") == 0) {
         qDebug("before the fault");
-        volatile int *nowhere = nullptr;
-        *nowhere = 1;
+        fault();
     }
     return 0;
 }

@@ -1,0 +1,152 @@
+// Throughput of the hardware-test page's network test against plain sockets
+// on loopback, in the same run:
+//   receive mode: the server's receive loop vs a plain recv() sink;
+//   send mode:    the server's ten 100 MiB sends vs a plain sender.
+#include "tcpserver.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QtEndian>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr qint64 StreamBytes = 4LL * 1024 * 1024 * 1024;
+constexpr quint16 PlainPort = 8899;
+
+int listenOn(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+    ::listen(fd, 1);
+    return fd;
+}
+
+int connectTo(quint16 port)
+{
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0)
+            return fd;
+        ::close(fd);
+        usleep(10000);
+    }
+    return -1;
+}
+
+void sendStream(int fd, qint64 bytes)
+{
+    std::vector<char> block(1 << 20, 'x');
+    for (qint64 done = 0; done < bytes; done += qint64(block.size()))
+        ::send(fd, block.data(), block.size(), MSG_NOSIGNAL);
+    ::close(fd);
+}
+
+qint64 drain(int fd)
+{
+    std::vector<char> buffer(1 << 20);
+    qint64 total = 0;
+    ssize_t n;
+    while ((n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0)
+        total += n;
+    ::close(fd);
+    return total;
+}
+
+// Runs one throughput command and returns the MB/s of its report.
+double serverRate(int cmd)
+{
+    TCPServer server;
+    double rate = 0;
+    QObject::connect(&server, &TCPServer::messageOut, [&rate](QString handle, int, QString) {
+        const QRegularExpressionMatch m = QRegularExpression(R"(speed:([0-9.e+]+) MB/s)").match(handle);
+        if (m.hasMatch())
+            rate = m.captured(1).toDouble();
+        if (handle.startsWith(QStringLiteral("-------------end")))
+            QCoreApplication::quit();
+    });
+    QByteArray record(28, '\0');
+    qToLittleEndian<qint32>(cmd, record.data());
+    server.handle(record, nullptr);
+    std::thread peer([cmd]() {
+        const int fd = connectTo(8888);
+        if (cmd == 4)
+            sendStream(fd, StreamBytes);
+        else
+            drain(fd);
+    });
+    QCoreApplication::exec();
+    peer.join();
+    return rate;
+}
+
+double plainReceiveRate()
+{
+    const int listener = listenOn(PlainPort);
+    std::thread peer([]() { sendStream(connectTo(PlainPort), StreamBytes); });
+    const int client = ::accept(listener, nullptr, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<char> buffer(4096);
+    qint64 total = 0;
+    ssize_t n;
+    while ((n = ::recv(client, buffer.data(), buffer.size(), 0)) > 0)
+        total += n;
+    const double seconds = double(timer.elapsed()) / 1000.0;
+    ::close(client);
+    ::close(listener);
+    peer.join();
+    return double(total) / 1048576.0 / seconds;
+}
+
+double plainSendRate()
+{
+    const int listener = listenOn(PlainPort);
+    std::thread peer([]() { drain(connectTo(PlainPort)); });
+    const int client = ::accept(listener, nullptr, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<char> block(104857600, 0);
+    for (int i = 0; i < 10; ++i)
+        ::send(client, block.data(), block.size(), MSG_NOSIGNAL);
+    const double seconds = double(timer.elapsed()) / 1000.0;
+    ::close(client);
+    ::close(listener);
+    peer.join();
+    return 1000.0 / seconds;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const double serverReceive = serverRate(4);
+    const double plainReceive = plainReceiveRate();
+    const double serverSend = serverRate(5);
+    const double plainSend = plainSendRate();
+    std::printf("receive: server %.0f MB/s, plain sink %.0f MB/s, ratio %.2f (goal >= 0.8)\n", serverReceive,
+                plainReceive, serverReceive / plainReceive);
+    std::printf("send:    server %.0f MB/s, plain sender %.0f MB/s, ratio %.2f (goal >= 0.8)\n", serverSend, plainSend,
+                serverSend / plainSend);
+    return 0;
+}

@@ -1,0 +1,404 @@
+#include "sandbox.h"
+#include "tcpserver.h"
+#include "upgradehanlde.h"
+
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QtEndian>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+QByteArray command(qint32 cmd, const QVector<qint32> &fields = {})
+{
+    QByteArray record(28, '\0');
+    qToLittleEndian<qint32>(cmd, record.data());
+    for (int i = 0; i < fields.size(); ++i)
+        qToLittleEndian<qint32>(fields.at(i), record.data() + 4 * (i + 1));
+    return record;
+}
+
+// Connects to the throughput port on loopback, retrying while the run sets up.
+int connectThroughput()
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(8888);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0)
+            return fd;
+        ::close(fd);
+        QThread::msleep(20);
+    }
+    return -1;
+}
+
+using Report = std::tuple<QString, int, QString>;
+
+QList<Report> reports(const QSignalSpy &spy)
+{
+    QList<Report> result;
+    for (const QList<QVariant> &args : spy)
+        result << Report{args.at(0).toString(), args.at(1).toInt(), args.at(2).toString()};
+    return result;
+}
+
+QStringList handles(const QSignalSpy &spy)
+{
+    QStringList result;
+    for (const QList<QVariant> &args : spy)
+        result << args.at(0).toString();
+    return result;
+}
+
+} // namespace
+
+class TcpServerTest : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TcpServerTest(Sandbox &sandbox) : m_sandbox(sandbox) {}
+
+private slots:
+    void init();
+    void cleanup();
+    void shortReadIsDropped();
+    void onlyFirstRecordOfARead();
+    void setClockRunsFourProgramsAndAcknowledges();
+    void impossibleDateStopsFirstStep();
+    void clockStepFailures_data();
+    void clockStepFailures();
+    void powerCommands_data();
+    void powerCommands();
+    void unknownCommandDoesNothing();
+    void programThatCannotStartFails();
+    void receiveRunReportsRate();
+    void sendRunSendsTenBlocks();
+    void sendToGonePeerEndsQuietly();
+    void secondRunEndsWaitingFirst();
+    void destroyingServerEndsServedRun();
+    void takenPortIsReported();
+    void controllerShowsReportLines();
+
+private:
+    // Sends one record on a fresh command connection; returns what came back
+    // once the 30-byte acknowledgement is complete, or after waitMs.
+    QByteArray sendCommand(const QByteArray &bytes, int waitMs = 300)
+    {
+        const bool acknowledged = bytes.size() >= 28 && qFromLittleEndian<qint32>(bytes.constData()) == 1;
+        if (acknowledged)
+            waitMs = 10000;
+        QTcpSocket peer;
+        peer.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+        if (!peer.waitForConnected(3000))
+            return "not connected";
+        peer.write(bytes);
+        peer.flush();
+        QByteArray reply;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < waitMs && !(acknowledged && reply.size() >= 30)) {
+            QTest::qWait(20);
+            reply += peer.readAll();
+        }
+        if (acknowledged) { // anything more would come right after
+            QTest::qWait(100);
+            reply += peer.readAll();
+        }
+        return reply;
+    }
+    QStringList calledTools() const
+    {
+        QStringList tools;
+        for (const Sandbox::Call &call : m_sandbox.calls())
+            tools << (call.tool + QLatin1Char(' ') + call.args.join(QLatin1Char(' '))).trimmed();
+        return tools;
+    }
+
+    Sandbox &m_sandbox;
+    std::unique_ptr<TCPServer> m_server;
+    std::unique_ptr<QSignalSpy> m_reports;
+};
+
+void TcpServerTest::init()
+{
+    for (const char *tool : {"date", "hwclock", "sync", "poweroff", "reboot"}) {
+        m_sandbox.setToolStatus(tool, 0);
+        m_sandbox.setToolScript(tool, "");
+        m_sandbox.setToolOutput(tool, "");
+    }
+    m_sandbox.clearCalls();
+    m_server = std::make_unique<TCPServer>();
+    m_reports = std::make_unique<QSignalSpy>(m_server.get(), &TCPServer::messageOut);
+    QVERIFY(m_server->startServer(0));
+    QVERIFY(m_server->isTcpOpen());
+    m_reports->clear();
+}
+
+void TcpServerTest::cleanup()
+{
+    m_reports.reset();
+    m_server.reset();
+}
+
+void TcpServerTest::shortReadIsDropped()
+{
+    QTest::ignoreMessage(QtWarningMsg, "协议长度不符，丢弃数据");
+    QCOMPARE(sendCommand(command(1, {2025, 3, 7, 8, 5, 9}).left(27)), QByteArray());
+    QCOMPARE(calledTools(), QStringList());
+    QCOMPARE(handles(*m_reports), QStringList({"new client connect"}));
+}
+
+void TcpServerTest::onlyFirstRecordOfARead()
+{
+    const QByteArray record = command(1, {2025, 3, 7, 8, 5, 9});
+    const QByteArray reply = sendCommand(record + record);
+    QCOMPARE(reply.size(), 30);
+    QCOMPARE(m_sandbox.calls("date").size(), 1);
+}
+
+void TcpServerTest::setClockRunsFourProgramsAndAcknowledges()
+{
+    m_sandbox.setToolOutput("hwclock", "2025-03-07 08:05:09.123456+00:00\n");
+    const QByteArray reply = sendCommand(command(1, {2025, 3, 7, 8, 5, 9}));
+
+    QCOMPARE(reply, QByteArray::fromHex("01000000") + QByteArray(24, '\0') + QByteArray("ok"));
+    QCOMPARE(calledTools(), QStringList({"date -s 2025-03-07 08:05:09", "hwclock -w --utc --noadjfile", "sync",
+                                         "hwclock -r"}));
+    QCOMPARE(m_sandbox.calls("date").at(0).args, QStringList({"-s", "2025-03-07 08:05:09"}));
+    QCOMPARE(reports(*m_reports).last(),
+             Report("read time from rtc", 1, "2025-03-07 08:05:09.123456+00:00\n"));
+}
+
+void TcpServerTest::impossibleDateStopsFirstStep()
+{
+    const QByteArray reply = sendCommand(command(1, {2025, 13, 7, 8, 5, 9}));
+    QCOMPARE(reply.size(), 30);
+    QCOMPARE(calledTools(), QStringList());
+    const Report last = reports(*m_reports).last();
+    QCOMPARE(std::get<0>(last), QStringLiteral("set time to system"));
+    QCOMPARE(std::get<1>(last), 0);
+    QVERIFY(std::get<2>(last).contains("invalid date"));
+}
+
+void TcpServerTest::clockStepFailures_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("handle");
+    QTest::addColumn<int>("programsRun");
+
+    QTest::newRow("date") << "date" << QByteArray("echo out; echo bad date >&2; exit 1") << "set time to system" << 1;
+    QTest::newRow("hwclock -w") << "hwclock" << QByteArray("[ \"$1\" = -w ] && { echo out; echo bad date >&2; exit 1; }")
+                                << "write time to rtc" << 2;
+    QTest::newRow("sync") << "sync" << QByteArray("echo out; echo bad date >&2; exit 1") << "sync failed" << 3;
+    QTest::newRow("hwclock -r") << "hwclock" << QByteArray("[ \"$1\" = -r ] && { echo out; echo bad date >&2; exit 1; }")
+                                << "read time from rtc" << 4;
+}
+
+void TcpServerTest::clockStepFailures()
+{
+    QFETCH(QString, tool);
+    QFETCH(QByteArray, script);
+    QFETCH(QString, handle);
+    QFETCH(int, programsRun);
+
+    m_sandbox.setToolScript(tool, script);
+    QCOMPARE(sendCommand(command(1, {2025, 3, 7, 8, 5, 9})).size(), 30);
+    QCOMPARE(calledTools().size(), programsRun);
+    QCOMPARE(reports(*m_reports).last(), Report(handle, 0, "out\n;\nbad date\n"));
+}
+
+void TcpServerTest::powerCommands_data()
+{
+    QTest::addColumn<int>("cmd");
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("power off") << 2 << "poweroff" << "poweroff failed";
+    QTest::newRow("reboot") << 3 << "reboot" << "reboot failed";
+}
+
+void TcpServerTest::powerCommands()
+{
+    QFETCH(int, cmd);
+    QFETCH(QString, tool);
+    QFETCH(QString, failure);
+
+    QCOMPARE(sendCommand(command(cmd)), QByteArray());
+    QCOMPARE(calledTools(), QStringList({tool}));
+    QCOMPARE(handles(*m_reports), QStringList({"new client connect"}));
+
+    m_sandbox.setToolStatus(tool, 1);
+    m_sandbox.setToolOutput(tool, "busy\n");
+    sendCommand(command(cmd));
+    QCOMPARE(reports(*m_reports).last(), Report(failure, 0, "busy\n;\n"));
+}
+
+void TcpServerTest::unknownCommandDoesNothing()
+{
+    QCOMPARE(sendCommand(command(6, {2025, 3, 7, 8, 5, 9})), QByteArray());
+    QCOMPARE(calledTools(), QStringList());
+    QCOMPARE(handles(*m_reports), QStringList({"new client connect"}));
+}
+
+void TcpServerTest::programThatCannotStartFails()
+{
+    m_sandbox.removeTool("poweroff");
+    QString output;
+    QVERIFY(!m_server->process("poweroff", {}, output));
+    QVERIFY2(output.contains("could not be started"), qPrintable(output));
+    QFile::copy(Sandbox::sourceDir() + "/upgrader/tests/support/standin", m_sandbox.path("/bin/poweroff"));
+}
+
+void TcpServerTest::receiveRunReportsRate()
+{
+    sendCommand(command(4), 50);
+    const qint64 sent = 8 * 1048576;
+    std::thread peer([sent]() {
+        const int fd = connectThroughput();
+        std::vector<char> block(65536, 'x');
+        for (qint64 done = 0; done < sent; done += qint64(block.size()))
+            ::send(fd, block.data(), block.size(), MSG_NOSIGNAL);
+        ::close(fd);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains("-------------end---------------"), 10000);
+    peer.join();
+
+    const QStringList expected = {"new client connect", "start net test, server receive data",
+                                  "waiting socket client connect", "-------------receive---------------",
+                                  "client connected", "read", "-------------end---------------"};
+    QStringList got = handles(*m_reports);
+    QCOMPARE(got.size(), expected.size());
+    QVERIFY2(got.at(5).startsWith("read:8 MB, speed:"), qPrintable(got.at(5)));
+    QVERIFY(QRegularExpression(R"(^read:8 MB, speed:[0-9.e+]+ MB/s$)").match(got.at(5)).hasMatch()
+            || got.at(5).endsWith("speed:inf MB/s"));
+    got[5] = "read";
+    QCOMPARE(got, expected);
+    for (const Report &report : reports(*m_reports).mid(1)) {
+        QCOMPARE(std::get<1>(report), 1);
+        QCOMPARE(std::get<2>(report), QString());
+    }
+}
+
+void TcpServerTest::sendRunSendsTenBlocks()
+{
+    sendCommand(command(5), 50);
+    qint64 received = 0;
+    bool onlyZeros = true;
+    std::thread peer([&]() {
+        const int fd = connectThroughput();
+        std::vector<char> buffer(1 << 20);
+        ssize_t n;
+        while ((n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0) {
+            received += n;
+            for (ssize_t i = 0; i < n && onlyZeros; i += 4093)
+                onlyZeros = buffer[size_t(i)] == 0;
+        }
+        ::close(fd);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains("-------------end---------------"), 60000);
+    peer.join();
+
+    QCOMPARE(received, qint64(10) * 104857600);
+    QVERIFY(onlyZeros);
+    const QStringList got = handles(*m_reports);
+    QCOMPARE(got.at(1), QStringLiteral("start net test , server send data"));
+    QCOMPARE(got.at(3), QStringLiteral("-------------send---------------"));
+    QVERIFY2(got.at(4).startsWith("send:1000 MB, speed:"), qPrintable(got.at(4)));
+    QCOMPARE(got.size(), 6);
+}
+
+void TcpServerTest::sendToGonePeerEndsQuietly()
+{
+    sendCommand(command(5), 50);
+    const int fd = connectThroughput();
+    QVERIFY(fd >= 0);
+    linger hardClose{1, 0}; // reset at once: the server's send fails
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hardClose, sizeof(hardClose));
+    ::close(fd);
+    QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains("-------------end---------------"), 30000);
+    for (const QString &handle : handles(*m_reports))
+        QVERIFY(!handle.startsWith("send:"));
+}
+
+void TcpServerTest::secondRunEndsWaitingFirst()
+{
+    sendCommand(command(4), 50);
+    QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains("-------------receive---------------"), 5000);
+    sendCommand(command(4), 50);
+    QTRY_COMPARE_WITH_TIMEOUT(handles(*m_reports).count("-------------receive---------------"), 2, 5000);
+    QCOMPARE(handles(*m_reports).count("-------------end---------------"), 1);
+    QVERIFY(!handles(*m_reports).contains("socket bind failed"));
+
+    // The second run is the one listening now, and it serves a client.
+    std::thread peer([]() {
+        const int fd = connectThroughput();
+        ::send(fd, "abc", 3, MSG_NOSIGNAL);
+        ::close(fd);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(handles(*m_reports).count("-------------end---------------"), 2, 5000);
+    peer.join();
+    QCOMPARE(handles(*m_reports).count("client connected"), 1);
+}
+
+void TcpServerTest::destroyingServerEndsServedRun()
+{
+    sendCommand(command(4), 50);
+    const int fd = connectThroughput(); // connects and then stays idle
+    QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains("client connected"), 5000);
+    QElapsedTimer timer;
+    timer.start();
+    m_reports.reset();
+    m_server.reset();
+    QVERIFY(timer.elapsed() < 3000);
+    ::close(fd);
+}
+
+void TcpServerTest::takenPortIsReported()
+{
+    TCPServer second;
+    QSignalSpy secondReports(&second, &TCPServer::messageOut);
+    QVERIFY(!second.startServer(m_server->serverPort()));
+    QCOMPARE(secondReports.count(), 1);
+    QCOMPARE(secondReports.at(0).at(0).toString(), QStringLiteral("start server"));
+    QCOMPARE(secondReports.at(0).at(1).toInt(), 0);
+    QVERIFY(!secondReports.at(0).at(2).toString().isEmpty());
+}
+
+void TcpServerTest::controllerShowsReportLines()
+{
+    UpgradeHanlde controller;
+    QSignalSpy lines(&controller, &UpgradeHanlde::ttyTextReceived);
+    controller.rtcServerClicked(false);
+    QTest::qWait(50);
+    QCOMPARE(lines.count(), 0);
+
+    controller.rtcServerClicked(true);
+    QTRY_COMPARE(lines.count(), 1);
+    QCOMPARE(lines.at(0).at(0).toString(), QStringLiteral("start server-->1-->running12344"));
+
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, 12344);
+    QVERIFY(peer.waitForConnected(3000));
+    QTRY_COMPARE(lines.count(), 2);
+    QVERIFY(QRegularExpression(R"(^new client connect-->1-->running\d+$)").match(lines.at(1).at(0).toString()).hasMatch());
+
+    controller.rtcServerClicked(false);
+    QTcpSocket refused;
+    refused.connectToHost(QHostAddress::LocalHost, 12344);
+    QVERIFY(!refused.waitForConnected(1000));
+}
+
+ZV_SANDBOXED_TEST_MAIN(TcpServerTest, QCoreApplication)
+#include "tst_tcpserver.moc"
