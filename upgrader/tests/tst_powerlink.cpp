@@ -49,7 +49,7 @@ struct DestructionWatch
     {
         QObject::connect(object, &QObject::destroyed, [this, object] {
             destroyedOnOwnThread = object->thread() == QThread::currentThread();
-            destroyedOnMainThread = QThread::currentThread() == qApp->thread();
+            destroyedOnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
             destroyed = true;
         });
     }

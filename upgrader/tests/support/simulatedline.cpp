@@ -21,6 +21,9 @@ void stopProcess(QProcess &process)
 {
     if (process.state() == QProcess::NotRunning)
         return;
+    process.closeWriteChannel();
+    if (process.waitForFinished(3000))
+        return;
     process.terminate();
     if (!process.waitForFinished(3000)) {
         process.kill();
@@ -49,9 +52,13 @@ bool SimulatedLine::start()
     const QString socat = Sandbox::hostTool(QStringLiteral("socat"));
     if (socat.isEmpty())
         return false;
+    // socat runs under a shell that ends it when its input closes, so that a
+    // test that dies does not leave the line behind.
     m_socat.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_socat.start(socat, {QStringLiteral("pty,raw,echo=0,link=") + m_port,
-                          QStringLiteral("pty,raw,echo=0,link=") + m_far});
+    m_socat.start(QStringLiteral("/bin/bash"),
+                  {QStringLiteral("-c"), QStringLiteral("\"$0\" \"$@\" <&- & child=$!; while read -r _; do :; done; kill $child; wait $child"),
+                   socat, QStringLiteral("pty,raw,echo=0,link=") + m_port,
+                   QStringLiteral("pty,raw,echo=0,link=") + m_far});
     const QDeadlineTimer deadline(StartTimeoutMs);
     while (!deadline.hasExpired()) {
         if (QFileInfo::exists(m_port) && QFileInfo::exists(m_far))
