@@ -17,17 +17,26 @@ namespace {
 
 constexpr int StartTimeoutMs = 5000;
 
-void stopProcess(QProcess &process)
+// The socat shell ends socat and itself once its input closes.
+void stopSocat(QProcess &shell)
 {
-    if (process.state() == QProcess::NotRunning)
+    if (shell.state() == QProcess::NotRunning)
         return;
-    process.closeWriteChannel();
-    if (process.waitForFinished(3000))
+    shell.closeWriteChannel();
+    if (!shell.waitForFinished(3000)) {
+        shell.kill();
+        shell.waitForFinished(3000);
+    }
+}
+
+void stopBoard(QProcess &board)
+{
+    if (board.state() == QProcess::NotRunning)
         return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(3000);
+    board.terminate();
+    if (!board.waitForFinished(3000)) {
+        board.kill();
+        board.waitForFinished(3000);
     }
 }
 
@@ -121,8 +130,8 @@ void SimulatedLine::stop()
         ::close(m_farFd);
         m_farFd = -1;
     }
-    stopProcess(m_board);
-    stopProcess(m_socat);
+    stopBoard(m_board);
+    stopSocat(m_socat);
     QFile::remove(m_port);
     QFile::remove(m_far);
 }
