@@ -303,7 +303,8 @@ void UpgradeHanlde::runPowerCycle()
     writelog(tr("Please manually power off the system after the soft system shutting it down,"), false);
     writelog(tr("and then power it back on after 20 seconds. "), false);
     writelog(tr("The soft system will shutdown after 5 seconds."), false);
-    QTimer::singleShot(PowerOffDelayMs, this, [] { runShell("poweroff"); });
+    // Precise: a coarse timer may fire up to 5 % early, before the promised 5 s.
+    QTimer::singleShot(PowerOffDelayMs, Qt::PreciseTimer, this, [] { runShell("poweroff"); });
 }
 
 // One request and reply. The exchange holds the `tty` slot throughout, so the

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QtTest>
 
+#include <atomic>
+
 // Slow on purpose (its own program, so ctest runs it beside the others): with
 // no serial port at all the power cycle gives up and powers off 5 s later.
 class UpgradeHanldeTest : public QObject
@@ -26,19 +28,20 @@ void UpgradeHanldeTest::noPortTellsTechnicianAndPowersOffFiveSecondsLater()
     MessageCapture messages;
     m_sandbox.clearCalls();
     QStringList lines;
-    qint64 lastLineAt = 0;
-    connect(&controller, &UpgradeHanlde::logChanged, this, [&](const QString &line) {
-        lines << line;
-        lastLineAt = QDateTime::currentMSecsSinceEpoch();
-    }, Qt::QueuedConnection);
+    connect(&controller, &UpgradeHanlde::logChanged, this, [&](const QString &line) { lines << line; },
+            Qt::QueuedConnection);
+    // When the last line was written, on the task's own thread.
+    std::atomic<qint64> lastLineAt{0};
+    connect(&controller, &UpgradeHanlde::logChanged, this,
+            [&lastLineAt] { lastLineAt = QDateTime::currentMSecsSinceEpoch(); }, Qt::DirectConnection);
 
     controller.powerReboot();
     QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 4, 10000);
     QVERIFY(m_sandbox.calls(QStringLiteral("poweroff")).isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(m_sandbox.calls(QStringLiteral("poweroff")).size(), 1, 10000);
     const double poweroffAt = m_sandbox.calls(QStringLiteral("poweroff")).first().time * 1000;
-    QVERIFY2(poweroffAt - lastLineAt > 4800 && poweroffAt - lastLineAt < 7000,
-             qPrintable(QString::number(poweroffAt - lastLineAt)));
+    const double delay = poweroffAt - double(lastLineAt);
+    QVERIFY2(delay >= 4990 && delay < 7000, qPrintable(QString::number(delay)));
 
     QCOMPARE(m_sandbox.calls(QStringLiteral("sync")).size(), 1);
     QVERIFY(m_sandbox.calls(QStringLiteral("sync")).first().time * 1000 < poweroffAt);
