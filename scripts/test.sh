@@ -22,7 +22,10 @@ cmake --build "$build" -j"$(nproc)"
 # Qt and Mesa keep allocations until exit by design; leaks are not errors here.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS=second_deadlock_stack=1
+# Debian's Qt is not built with ThreadSanitizer: its mutexes are invisible to
+# it, so the memory operations that Qt itself makes are left out of the race
+# reports; the accesses of our own code are all checked.
+export TSAN_OPTIONS=second_deadlock_stack=1:ignore_noninstrumented_modules=1
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 

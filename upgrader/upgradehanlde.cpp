@@ -3,15 +3,26 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QDir>
+#include <QProcess>
+#include <QThread>
 #include <QTimer>
 
 #include "firmwareupdate.h"
+#include "powerboardframe.h"
 #include "raucinstall.h"
+#include "serialhandle.h"
 #include "systemroot.h"
 #include "tcpserver.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+
+#include <fcntl.h>
+#include <linux/rtc.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 UpgradeHanlde::UpgradeHanlde(QObject *parent)
     : QObject(parent)
@@ -282,49 +293,219 @@ void UpgradeHanlde::updateBrotherHeadBoard(QString path)
 
 // ---- Power-control board ----
 
-void UpgradeHanlde::powerReboot()
+namespace {
+
+constexpr int PowerReplyWaitMs = 5000;
+constexpr int PowerReplySettleMs = 50;
+constexpr int PowerOffDelayMs = 5000;
+constexpr int PowerBoardPorts = 3;
+
+void runShell(const char *commandLine)
 {
+    const int status = std::system(SystemRoot::command(QString::fromLatin1(commandLine)).toLocal8Bit().constData());
+    Q_UNUSED(status) // the machine is going down either way
 }
 
+} // namespace
+
+// The terminal's port is closed here, on the main thread that owns it, before
+// the task starts: the board may sit on the very port the terminal has open.
+void UpgradeHanlde::powerReboot()
+{
+    releaseTty(swapTty(nullptr));
+    pool.start([this] { runPowerCycle(); }, 0);
+}
+
+void UpgradeHanlde::runPowerCycle()
+{
+    runShell("sync");
+    for (int i = 0; i < PowerBoardPorts; ++i) {
+        if (ttyRestartPower(QStringLiteral("ttyACM%1").arg(i), QStringLiteral("9600"))) {
+            runShell("poweroff");
+            return;
+        }
+    }
+    writelog(tr("****Communication failure with the power control board. "), true);
+    writelog(tr("Please manually power off the system after the soft system shutting it down,"), false);
+    writelog(tr("and then power it back on after 20 seconds. "), false);
+    writelog(tr("The soft system will shutdown after 5 seconds."), false);
+    // Precise: a coarse timer may fire up to 5 % early, before the promised 5 s.
+    QTimer::singleShot(PowerOffDelayMs, Qt::PreciseTimer, this, [] { runShell("poweroff"); });
+}
+
+// One request and reply. The exchange holds the `tty` slot throughout, so the
+// terminal never sees a handle that another thread is using; when it ends,
+// the handle, still open, is handed to the main thread like a terminal's.
 bool UpgradeHanlde::ttyRestartPower(QString portName, QString baudrate)
 {
-    Q_UNUSED(portName)
-    Q_UNUSED(baudrate)
+    qDebug() << "ttyRestartPower" << "loop isRunning" << portName << baudrate;
+    std::lock_guard<std::mutex> slot(ttyLock);
     powerReplyOk = false;
+    releaseTty(std::exchange(tty, std::make_shared<SerialHandle>(false)));
+    powerReplyOk = exchangeRestartFrames(*tty, portName, baudrate);
+    if (tty->thread() != thread())
+        tty->moveToThreadWithPort(thread());
     return powerReplyOk;
+}
+
+bool UpgradeHanlde::exchangeRestartFrames(SerialHandle &port, const QString &portName, const QString &baudrate)
+{
+    if (!port.open(portName, baudrate)) {
+        qWarning() << portName << baudrate << "open failed !";
+        return false;
+    }
+    port.write(QByteArray(PowerBoardRequest.data(), PowerBoardFrame::Size));
+    port.waitForReadyRead(PowerReplyWaitMs);
+    QThread::msleep(PowerReplySettleMs);
+    // Takes in what reached the line during the pause: without an event loop
+    // the port only buffers bytes that a wait has read.
+    port.waitForReadyRead(0);
+    const QByteArray reply = port.readAll();
+    if (reply.size() < PowerBoardFrame::Size)
+        return false;
+    if (!reply.startsWith(QByteArray::fromRawData(PowerBoardReplyOk.data(), PowerBoardFrame::Size))) {
+        const QString hex = QString::fromLatin1(reply.toHex(' ').toUpper());
+        writelog(QStringLiteral("tty: ") + hex, true);
+        qWarning() << "tty read:" << hex;
+        return false;
+    }
+    return true;
 }
 
 // ---- Serial terminal ----
 
+std::shared_ptr<SerialHandle> UpgradeHanlde::swapTty(std::shared_ptr<SerialHandle> handle)
+{
+    std::lock_guard<std::mutex> slot(ttyLock);
+    tty.swap(handle);
+    return handle;
+}
+
+// Closes a handle taken out of the slot on the thread it belongs to. Outside
+// an exchange that is always the main thread; a pool thread hands it there.
+void UpgradeHanlde::releaseTty(std::shared_ptr<SerialHandle> handle)
+{
+    if (!handle)
+        return;
+    if (handle->thread() == QThread::currentThread()) {
+        handle->close();
+        return;
+    }
+    QMetaObject::invokeMethod(this, [handle]() mutable {
+        handle->close();
+        handle.reset();
+    }, Qt::QueuedConnection);
+}
+
 void UpgradeHanlde::openTty(QString device, QString baudrate)
 {
-    Q_UNUSED(device)
-    Q_UNUSED(baudrate)
+    if (std::shared_ptr<SerialHandle> old = swapTty(nullptr)) {
+        releaseTty(std::move(old));
+        emit ttyStatusChanged(false);
+    }
+    auto handle = std::make_shared<SerialHandle>(false);
+    connect(handle.get(), &SerialHandle::readyRead, this, [this](const QByteArray &bytes) {
+        emit ttyTextReceived(textUpToZero(bytes));
+    });
+    connect(handle.get(), &SerialHandle::errorMessage, this, &UpgradeHanlde::ttyTextReceived);
+    releaseTty(swapTty(handle));
+    emit ttyStatusChanged(handle->open(device, baudrate));
 }
 
 void UpgradeHanlde::closeTty()
 {
+    std::shared_ptr<SerialHandle> old = swapTty(nullptr);
+    if (!old)
+        return;
+    releaseTty(std::move(old));
+    emit ttyStatusChanged(false);
 }
 
 void UpgradeHanlde::ttySendText(QString text)
 {
-    Q_UNUSED(text)
+    std::shared_ptr<SerialHandle> handle;
+    {
+        std::lock_guard<std::mutex> slot(ttyLock);
+        handle = tty;
+    }
+    if (handle)
+        handle->write(text.toUtf8());
 }
 
 void UpgradeHanlde::hardwareTestVisibleChanged(bool isShow)
 {
-    Q_UNUSED(isShow)
+    if (isShow)
+        emit serialListChanged(findTtyACMDevices());
 }
 
 QStringList UpgradeHanlde::findTtyACMDevices()
 {
-    return QStringList();
+    const QDir dev(SystemRoot::path(QStringLiteral("/dev")));
+    // System takes in device files; directories and hidden entries stay out.
+    return dev.entryList({QStringLiteral("ttyACM[0-9]*")}, QDir::Files | QDir::System,
+                         QDir::Name | QDir::IgnoreCase);
+}
+
+// Received bytes up to the first zero byte, as UTF-8.
+QString UpgradeHanlde::textUpToZero(const QByteArray &bytes)
+{
+    const int zero = bytes.indexOf('\0');
+    return QString::fromUtf8(zero < 0 ? bytes : bytes.left(zero));
 }
 
 // ---- Clock test and command server ----
 
+namespace {
+
+constexpr int HwclockWaitMs = 30000;
+
+} // namespace
+
 void UpgradeHanlde::rtcTest()
 {
+    const QByteArray device = QFile::encodeName(SystemRoot::path(QStringLiteral("/dev/rtc0")));
+    const int fd = ::open(device.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        emit ttyTextReceived(tr("Failed to open RTC device"));
+        return;
+    }
+    rtc_time time{};
+    const int status = ::ioctl(fd, RTC_RD_TIME, &time);
+    ::close(fd);
+    if (status < 0) {
+        emit ttyTextReceived(tr("Failed to read RTC time"));
+        return;
+    }
+    emit ttyTextReceived(rtcTimeText(time));
+    reportHwclock();
+}
+
+// The clock's own values, no time zone, no leading zeros.
+QString UpgradeHanlde::rtcTimeText(const rtc_time &time)
+{
+    return QStringLiteral("RTC time: %1-%2-%3 %4:%5:%6")
+            .arg(time.tm_year + 1900)
+            .arg(time.tm_mon + 1)
+            .arg(time.tm_mday)
+            .arg(time.tm_hour)
+            .arg(time.tm_min)
+            .arg(time.tm_sec);
+}
+
+void UpgradeHanlde::reportHwclock()
+{
+    qDebug() << "-------hwclock-----------";
+    QProcess hwclock;
+    hwclock.start(SystemRoot::program(QStringLiteral("hwclock")), {QStringLiteral("-r")});
+    if (!hwclock.waitForFinished(HwclockWaitMs)) {
+        emit ttyTextReceived(QStringLiteral("Process did not finish in time"));
+        hwclock.kill();
+        hwclock.waitForFinished();
+        return;
+    }
+    emit ttyTextReceived(textUpToZero(hwclock.readAllStandardOutput()));
+    if (hwclock.exitCode() != 0)
+        emit ttyTextReceived(textUpToZero(hwclock.readAllStandardError()));
 }
 
 void UpgradeHanlde::rtcServerClicked(bool sta)

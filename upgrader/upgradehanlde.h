@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class QQmlApplicationEngine;
 class QTimer;
@@ -19,6 +20,7 @@ class BrotherFirmwareHandle;
 class SerialHandle;
 class TCPServer;
 class RaucInstall;
+struct rtc_time;
 
 // Every unit that includes the controller holds its own copy of the version.
 static const QString Version = QStringLiteral("1.1.0");
@@ -112,6 +114,19 @@ private:
     std::atomic<double> progressNow{0};
     std::atomic<bool> busyTimerOn{false};
     std::atomic<quint32> dbRecordCount{0};
+
+    // Serial terminal, power-control board and clock test. The `tty` slot is
+    // shared by the terminal (main thread) and the power cycle (pool thread):
+    // `ttyLock` guards the slot, an exchange holds it from start to end, and
+    // outside an exchange the handle in the slot belongs to the main thread.
+    std::mutex ttyLock;
+    std::shared_ptr<SerialHandle> swapTty(std::shared_ptr<SerialHandle> handle);
+    void releaseTty(std::shared_ptr<SerialHandle> handle);
+    bool exchangeRestartFrames(SerialHandle &port, const QString &portName, const QString &baudrate);
+    void runPowerCycle();
+    void reportHwclock();
+    static QString textUpToZero(const QByteArray &bytes);
+    static QString rtcTimeText(const rtc_time &time);
 
     friend class UpgradeHanldeTest; // drives the timer handlers in tests
 };

@@ -9,9 +9,10 @@ std::mutex mutex;
 QStringList captured;
 QtMessageHandler previous = nullptr;
 
+const char *const levels[] = {"debug", "warning", "critical", "fatal", "info"};
+
 void capture(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    static const char *const levels[] = {"debug", "warning", "critical", "fatal", "info"};
     {
         std::lock_guard<std::mutex> lock(mutex);
         captured.append(QString::fromLatin1(levels[type]) + QStringLiteral(": ") + text);
@@ -42,6 +43,17 @@ QStringList MessageCapture::messages() const
 QStringList MessageCapture::matching(const QString &text) const
 {
     return messages().filter(text);
+}
+
+QStringList MessageCapture::texts(QtMsgType type) const
+{
+    const QString prefix = QString::fromLatin1(levels[type]) + QStringLiteral(": ");
+    QStringList result;
+    for (const QString &message : messages()) {
+        if (message.startsWith(prefix))
+            result << message.mid(prefix.size());
+    }
+    return result;
 }
 
 void MessageCapture::clear()

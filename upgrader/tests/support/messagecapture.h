@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 // Collects every Qt message of the process while it exists, from any thread,
 // as "<level>: <text>" (debug, info, warning, critical, fatal).
@@ -17,6 +18,8 @@ public:
     QStringList messages() const;
     // The messages that contain `text`, in order.
     QStringList matching(const QString &text) const;
+    // The texts of one message type, without the level, in order.
+    QStringList texts(QtMsgType type) const;
     void clear();
 };
 
