@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
+class QFileDialog;
 class QQmlApplicationEngine;
 class QTimer;
 class FirmwareUpdate;
@@ -112,7 +114,21 @@ private:
     std::atomic<bool> busyTimerOn{false};
     std::atomic<quint32> dbRecordCount{0};
 
+    // Helpers of the update requests: the task that the dispatcher starts for
+    // a request (null when none takes it), the pool tasks, and the longest
+    // wait for "dpkg".
+    using UpdateTask = void (UpgradeHanlde::*)(QString);
+    static UpdateTask updateTaskFor(const QString &mode, const QString &path);
+    void copyUpdateFile();
+    void installZvApk(QString path);
+    void installDeb();
+    void reportZvApkProgress(float pct, const std::string &msg, bool busy);
+    int dpkgTimeoutMs = 3600 * 1000;
+
     friend class UpgradeHanldeTest; // drives the timer handlers in tests
 };
+
+// Enlarges the icons of a non-native file dialog before it is shown.
+void tuneFileDialogIcons(QFileDialog &dialog, int size);
 
 #endif // UPGRADEHANLDE_H
