@@ -2,6 +2,7 @@
 
 #include "systemroot.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -19,8 +20,11 @@ namespace {
 
 const int CounterLevel = 1000;
 const int KeptRows = 100000;
-// What is still queued when the process ends is written for at most this long.
-const int ExitFlushMs = 3000;
+// What is still queued when the process ends is written for at most this
+// long; then the worker is stopped after the insert it is in, which SQLite's
+// busy time-out (5 s) bounds.
+const int ExitDrainMs = 3000;
+const int ExitStopMs = 8000;
 
 // Codes of levels 3 and below are written with their decimal digits read as
 // hexadecimal digits (1234 -> 0x1234). Unsigned arithmetic: a ninth digit's
@@ -51,11 +55,12 @@ qint64 storedTime(const QList<QVariant> &values)
 
 } // namespace
 
-// Writes what was queued before the process ended (see getInstance).
+// Ends the event log at the end of the process (see initManagerService).
 struct EventLogExitFlush
 {
     DataBaseManagerService *service;
-    ~EventLogExitFlush() { service->waitUntilWritten(ExitFlushMs); }
+    ~EventLogExitFlush() { stop(); }
+    static void stop() { DataBaseManagerService::getInstance()->stopAtExit(ExitDrainMs, ExitStopMs); }
 };
 
 DataBaseManagerService *DataBaseManagerService::getInstance()
@@ -63,10 +68,8 @@ DataBaseManagerService *DataBaseManagerService::getInstance()
     // The instance is never destroyed: its detached worker may be waiting on
     // the queue, or inside an insert, while the program's static objects go
     // away (also on the exit from the crash handler), and it must never find
-    // its queue, lock or connection destroyed. At a normal exit what was
-    // queued before is written first, for a bounded time.
+    // its queue or lock destroyed.
     static DataBaseManagerService *const dataBaseManager = new DataBaseManagerService();
-    static EventLogExitFlush flushAtExit{dataBaseManager};
     return dataBaseManager;
 }
 
@@ -105,11 +108,29 @@ bool DataBaseManagerService::initManagerService()
         createTables();
         queryDataFromTable();
         deleteDataFromTable();
+        stopBeforeQtSqlEnds();
     } else {
         qDebug() << "Database open error:" << database.lastError().text();
     }
     initialized = opened;
     return opened;
+}
+
+// The connection stops working once the application object is destroyed, or
+// once the Qt SQL globals are (static objects, made lazily by the first
+// connection and the first statements above). The worker writes what is
+// queued and stops before either: a post routine of the application runs
+// first when main returns, and a static guard made after those globals is
+// destroyed before them on the way out through exit().
+void DataBaseManagerService::stopBeforeQtSqlEnds()
+{
+    static EventLogExitFlush stopAtExit{this};
+    static const bool stopWithApplication = [] {
+        qAddPostRoutine(&EventLogExitFlush::stop);
+        return true;
+    }();
+    Q_UNUSED(stopAtExit)
+    Q_UNUSED(stopWithApplication)
 }
 
 uint32_t DataBaseManagerService::getRecodeCount()
@@ -120,6 +141,8 @@ uint32_t DataBaseManagerService::getRecodeCount()
 void DataBaseManagerService::excuteSqlMessage(std::shared_ptr<DataMessage> message)
 {
     std::lock_guard<std::mutex> lock(queueMutex);
+    if (stopRequested)
+        return; // the process is ending and the worker is gone
     if (initialized) {
         messageQueue.push_back(std::move(message));
         queueCondition.notify_all();
@@ -210,31 +233,51 @@ void DataBaseManagerService::run()
 {
     for (;;) {
         std::unique_lock<std::mutex> lock(queueMutex);
-        queueCondition.wait(lock, [this] { return !messageQueue.empty(); });
+        queueCondition.wait(lock, [this] { return stopRequested || !messageQueue.empty(); });
+        if (stopRequested) {
+            stopped = true;
+            lock.unlock();
+            queueCondition.notify_all();
+            return;
+        }
         const std::shared_ptr<DataMessage> message = messageQueue.front();
         if (message->type == 0)
             insertDataIntoTable(&message->values);
         messageQueue.pop_front();
         lock.unlock();
-        queueCondition.notify_all(); // wakes waitUntilWritten as well
+        queueCondition.notify_all();
     }
 }
 
-// Never blocks on the lock, which the worker holds for a whole insert: a
-// worker stuck in the database must not hold up the end of the process.
-bool DataBaseManagerService::waitUntilWritten(int timeoutMs)
+// Never blocks on the lock, which the worker holds for a whole insert, so
+// that a worker stuck in the database cannot hold up the end of the process.
+void DataBaseManagerService::stopAtExit(int drainMs, int stopMs)
 {
     if (std::this_thread::get_id() == workerId)
-        return false; // the process ends from the worker itself, mid-insert
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(queueMutex, std::try_to_lock);
-            if (lock.owns_lock() && messageQueue.empty())
-                return true;
+        return; // the process ends from the worker itself, mid-insert
+    using Clock = std::chrono::steady_clock;
+    const auto drainEnd = Clock::now() + std::chrono::milliseconds(drainMs);
+    const auto stopEnd = Clock::now() + std::chrono::milliseconds(stopMs);
+    const auto pause = std::chrono::milliseconds(5);
+
+    while (Clock::now() < drainEnd) {
+        std::unique_lock<std::mutex> lock(queueMutex, std::try_to_lock);
+        if (lock.owns_lock() && messageQueue.empty())
+            break;
+        lock = {};
+        std::this_thread::sleep_for(pause);
+    }
+    // The worker takes no further message and confirms once it is out of
+    // its current insert.
+    stopRequested = true;
+    while (Clock::now() < stopEnd) {
+        std::unique_lock<std::mutex> lock(queueMutex, std::try_to_lock);
+        if (lock.owns_lock()) {
+            if (stopped)
+                return;
+            queueCondition.notify_all();
         }
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        lock = {};
+        std::this_thread::sleep_for(pause);
     }
 }

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QVariant>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -57,10 +58,14 @@ private:
     uint32_t recodeCount = 0;
     bool initialized = false;
 
-    // Helpers for the end of the process (see getInstance): the worker's id,
-    // and a bounded wait until everything queued so far is written.
+    // End of the process: what is queued is written for at most `drainMs`,
+    // then the worker stops after its current insert (given up after
+    // `stopMs`); later messages are dropped.
+    void stopAtExit(int drainMs, int stopMs);
+    void stopBeforeQtSqlEnds();
     std::thread::id workerId;
-    bool waitUntilWritten(int timeoutMs);
+    std::atomic<bool> stopRequested{false};
+    bool stopped = false; // the worker has ended; guarded by queueMutex
     friend struct EventLogExitFlush;
 };
 
