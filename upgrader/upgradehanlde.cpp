@@ -338,9 +338,13 @@ void UpgradeHanlde::installDeb()
     emit updateAppFinished();
 
     if (!ended || dpkg.exitStatus() != QProcess::NormalExit) {
-        // Not started, killed, or still running after the time limit (the
-        // process object ends it): never reported as a success.
+        // Not started, killed, or still running after the time limit: never
+        // reported as a success.
         qWarning() << "dpkg" << dpkg.errorString();
+        if (dpkg.state() != QProcess::NotRunning) {
+            dpkg.kill();
+            dpkg.waitForFinished(5000);
+        }
         writelog(tr("App update failed , please try again."), true);
     } else if (dpkg.exitCode() != 0) {
         const QByteArray error = dpkg.readAllStandardError();
