@@ -8,7 +8,9 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,6 +33,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t ChunkSize = 1024 * 1024;
+constexpr std::streamsize CachePiece = 128 * 1024;
 constexpr std::size_t HeaderSize = sizeof(ZvApkHeader);
 const char *const TrimCharacters = " \t\n\r";
 
@@ -89,6 +92,91 @@ bool readSection(std::istream &in, uint32_t size, uint64_t &available, ZvApkBuil
     available -= size;
     return true;
 }
+
+// An owned file descriptor.
+struct FileDescriptor
+{
+    explicit FileDescriptor(int descriptor) : fd(descriptor) {}
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    ~FileDescriptor() { close(); }
+    int close()
+    {
+        const int result = fd >= 0 ? ::close(fd) : 0;
+        fd = -1;
+        return result;
+    }
+    int fd;
+};
+
+// Copies a file in chunks of 1 MiB, each chunk full unless the source ends.
+// The kernel copies within the page cache, as cp does; where it cannot (other
+// file systems, special files) the chunk goes through a 1 MiB buffer.
+class ChunkCopier
+{
+public:
+    ChunkCopier(int in, int out, const fs::path &source, const fs::path &destination)
+        : m_in(in), m_out(out), m_source(source), m_destination(destination)
+    {
+    }
+
+    std::size_t copyChunk()
+    {
+        std::size_t done = 0;
+        while (done < ChunkSize) {
+            const std::size_t count = m_kernelCopy ? kernelCopy(ChunkSize - done) : bufferCopy(ChunkSize - done);
+            if (count == 0)
+                break;
+            done += count;
+        }
+        return done;
+    }
+
+private:
+    std::size_t kernelCopy(std::size_t size)
+    {
+        for (;;) {
+            const ssize_t count = ::copy_file_range(m_in, nullptr, m_out, nullptr, size, 0);
+            if (count >= 0)
+                return static_cast<std::size_t>(count);
+            if (errno == EINTR)
+                continue;
+            if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF) {
+                m_kernelCopy = false;
+                return bufferCopy(size);
+            }
+            throw fileError("copy failed", m_source, errno);
+        }
+    }
+
+    std::size_t bufferCopy(std::size_t size)
+    {
+        if (m_buffer.empty())
+            m_buffer.assign(ChunkSize, 0);
+        ssize_t count = 0;
+        do
+            count = ::read(m_in, m_buffer.data(), size);
+        while (count < 0 && errno == EINTR);
+        if (count < 0)
+            throw fileError("read failed", m_source, errno);
+        for (ssize_t written = 0; written < count;) {
+            const ssize_t n = ::write(m_out, m_buffer.data() + written, static_cast<std::size_t>(count - written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw fileError("write failed", m_destination, n < 0 ? errno : ENOSPC);
+            written += n;
+        }
+        return static_cast<std::size_t>(count);
+    }
+
+    int m_in;
+    int m_out;
+    const fs::path &m_source;
+    const fs::path &m_destination;
+    bool m_kernelCopy = true;
+    std::vector<char> m_buffer;
+};
 
 // The version check records the package's version before anything is
 // installed. This keeps the file as it was, so that an install that fails
@@ -210,8 +298,12 @@ std::string ZvApkBuild::calcMD5Stream(std::istream &in, uint64_t size, const std
         const std::streamsize got = in.gcount();
         if (got <= 0)
             break;
-        EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got));
-        out.write(buffer.data(), got);
+        // Hash and write each piece while it is still in the processor's cache.
+        for (std::streamsize at = 0; at < got; at += CachePiece) {
+            const std::streamsize piece = std::min<std::streamsize>(CachePiece, got - at);
+            EVP_DigestUpdate(context.get(), buffer.data() + at, static_cast<std::size_t>(piece));
+            out.write(buffer.data() + at, piece);
+        }
         if (out.fail()) {
             std::cerr << "calcMD5Stream: write failed!!";
             return std::string();
@@ -454,27 +546,21 @@ void copyFileWithProgress(const fs::path &source, const fs::path &destination, u
 {
     // A copy that silently drops data would let the installer report an
     // incomplete tree as installed, so every failure here is an error.
-    std::ifstream in(source, std::ios::binary);
-    if (!in.is_open())
+    const FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.fd < 0)
         throw fileError("cannot open for reading", source, errno);
-    std::ofstream out(destination, std::ios::binary | std::ios::trunc);
-    if (!out.is_open())
+    FileDescriptor out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (out.fd < 0)
         throw fileError("cannot open for writing", destination, errno);
 
-    std::vector<char> buffer(ChunkSize, 0);
-    while (!in.fail()) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const std::streamsize count = in.gcount();
-        out.write(buffer.data(), count);
-        if (out.fail())
-            throw fileError("write failed", destination, errno);
-        copiedBytes += static_cast<uint64_t>(count);
+    ChunkCopier copier(in.fd, out.fd, source, destination);
+    std::size_t count = 0;
+    do {
+        count = copier.copyChunk();
+        copiedBytes += count;
         progress(copyPercent(copiedBytes, totalBytes));
-    }
-    if (in.bad())
-        throw fileError("read failed", source, errno);
-    out.close();
-    if (out.fail())
+    } while (count == ChunkSize);
+    if (out.close() != 0)
         throw fileError("write failed", destination, errno);
 }
 

@@ -34,6 +34,7 @@ private slots:
     void copyFileProgress_data();
     void copyFileProgress();
     void copyFileFailuresAreErrors();
+    void copyFileFromAnotherFileSystem();
     void copyDirCopiesContentsOnly();
     void copyDirWithoutBytes_data();
     void copyDirWithoutBytes();
@@ -113,6 +114,22 @@ void ZvApkTreeTest::copyFileFailuresAreErrors()
                              fs::filesystem_error);
     QCOMPARE(calls, 0);
     QCOMPARE(counter, 0ull);
+}
+
+void ZvApkTreeTest::copyFileFromAnotherFileSystem()
+{
+    // The kernel does not copy between these file systems: the bytes go
+    // through the buffer instead.
+    const QString source = QStringLiteral("/proc/version");
+    const QByteArray content = ZvApkFixture::readFile(source);
+    QVERIFY(!content.isEmpty());
+    const QString destination = fresh(QStringLiteral("other-fs")) + QStringLiteral("/version");
+    uint64_t counter = 0;
+    QList<float> seen;
+    copyFileWithProgress(source.toStdString(), destination.toStdString(), counter, uint64_t(content.size()),
+                         [&seen](float p) { seen << p; });
+    QCOMPARE(seen, QList<float>{100});
+    QCOMPARE(ZvApkFixture::readFile(destination), content);
 }
 
 void ZvApkTreeTest::copyDirCopiesContentsOnly()
