@@ -15,6 +15,7 @@ cmake --build build -j"$(nproc)"
 root=${UPGRADER_RUN_SANDBOX:-$top/sandbox}
 rm -rf "$root"
 bash upgrader/tests/support/make-sandbox.sh "$root" build/upgrader/upgrader build/upgrader/translations
+bash upgrader/tests/support/make-samples.sh "$root" build
 
 export UPGRADER_SANDBOX=$root
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
