@@ -169,7 +169,11 @@ void ZvApkFormatTest::writerFailures()
     QVERIFY(!QFile::exists(QString::fromStdString(out)));
     QVERIFY(!build.createZvApk(tar, (work + QStringLiteral("/no/such/dir/out.zvapk")).toStdString(), {1, 0, 0}, key,
                                work.toStdString()));
-    for (const QString &badKey : {work + QStringLiteral("/missing.pem"), m_fixture.publicKey()}) {
+    // An encrypted key fails: no pass phrase is given, and nobody is asked for one.
+    const QString encrypted = work + QStringLiteral("/encrypted.pem");
+    QVERIFY(runTool(Sandbox::hostTool(QStringLiteral("openssl")),
+                    {"pkey", "-in", m_fixture.privateKey(), "-aes256", "-passout", "pass:secret", "-out", encrypted}));
+    for (const QString &badKey : {work + QStringLiteral("/missing.pem"), m_fixture.publicKey(), encrypted}) {
         try {
             build.createZvApk(tar, out, {1, 0, 0}, badKey.toStdString(), work.toStdString());
             QFAIL("signing without a private key must throw");
