@@ -102,6 +102,8 @@ private slots:
     void installWithBothScripts();
     void copyRangeFollowsDisplay_data();
     void copyRangeFollowsDisplay();
+    void scriptCannotBeSaved_data();
+    void scriptCannotBeSaved();
     void preinstFailureLeavesTargetUntouched();
     void postinstFailureRollsBack();
     void replacementFailureRestoresBackup();
@@ -245,6 +247,33 @@ void ZvApkUpgradeTest::copyRangeFollowsDisplay()
         seen << install.reports[i].pct;
     QCOMPARE(seen, copyReports);
     QCOMPARE(install.reports.last().pct, 100.0f);
+}
+
+void ZvApkUpgradeTest::scriptCannotBeSaved_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QByteArray>("msg");
+    QTest::newRow("preinst") << QStringLiteral("preinst.sh") << QByteArray("save preinst.sh failed!\n");
+    QTest::newRow("postinst") << QStringLiteral("postinst.sh") << QByteArray("save postinst.sh failed!\n");
+}
+
+void ZvApkUpgradeTest::scriptCannotBeSaved()
+{
+    QFETCH(QString, script);
+    QFETCH(QByteArray, msg);
+    // The archive holds a folder where the script is to be saved.
+    QList<QPair<QString, QByteArray>> tree = NewTree;
+    tree.append({script + QStringLiteral("/in-the-way"), QByteArray("x")});
+    ZvApkInstall install = installed(package(tree, "echo pre\n", "echo post\n"));
+    const QByteArray oldConfig = ZvApkFixture::readFile(install.config);
+    ZvApkBuild build;
+    ZvApkFixture::run(build, install, m_fixture.publicKey(), 50);
+
+    QVERIFY(!install.result);
+    QCOMPARE(describe(install.reports.last()), describe({52, -1, msg.toStdString(), false}));
+    QCOMPARE(ZvApkFixture::treeOf(install.target), asMap(OldTree));
+    QVERIFY(!QFileInfo::exists(install.temp));
+    QCOMPARE(ZvApkFixture::readFile(install.config), oldConfig);
 }
 
 void ZvApkUpgradeTest::preinstFailureLeavesTargetUntouched()
