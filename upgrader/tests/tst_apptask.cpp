@@ -250,7 +250,8 @@ void UpgradeHanldeTest::servicesRestartedFiveSecondsLater()
     QCOMPARE(calls.size(), 2);
     QCOMPARE(calls[0].args, (QStringList{"restart", "rc-local"}));
     QCOMPARE(calls[1].args, (QStringList{"restart", "zelvor-printer"}));
-    QVERIFY2(calls[0].time - outcomeTime >= 4.9, qPrintable(QString::number(calls[0].time - outcomeTime)));
+    // Qt's coarse timers may fire up to 5 % early.
+    QVERIFY2(calls[0].time - outcomeTime >= 4.7, qPrintable(QString::number(calls[0].time - outcomeTime)));
 }
 
 static int childMain(int argc, char *argv[], const QString &package)
@@ -258,10 +259,12 @@ static int childMain(int argc, char *argv[], const QString &package)
     SystemRoot::init();
     QCoreApplication app(argc, argv);
     UpgradeHanlde controller;
-    QObject::connect(&controller, &UpgradeHanlde::logChanged, [](const QString &line) {
+    // Direct: stamped when the task emits the line, not when the main thread
+    // gets to it.
+    QObject::connect(&controller, &UpgradeHanlde::logChanged, &controller, [](const QString &line) {
         std::printf("%lld %s\n", QDateTime::currentMSecsSinceEpoch(), line.mid(11).toUtf8().constData());
         std::fflush(stdout);
-    });
+    }, Qt::DirectConnection);
     controller.updateZvApk(package);
     return app.exec(); // left through the restart of the services
 }

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
 
@@ -42,6 +43,31 @@ private:
         if (!ok)
             qWarning().noquote() << tool << args.join(' ') << output;
         return ok;
+    }
+    // Starts Xvfb on a free display number and points DISPLAY at it.
+    static bool startPrivateDisplay(QProcess &xvfb)
+    {
+        const QString program = Sandbox::hostTool(QStringLiteral("Xvfb"));
+        if (program.isEmpty())
+            return false;
+        for (int display = 300 + int(::getpid() % 200), tries = 0; tries < 20; ++display, ++tries) {
+            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display))
+                || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
+                continue;
+            xvfb.start(program, {QStringLiteral(":%1").arg(display), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
+            if (!xvfb.waitForStarted(5000))
+                return false;
+            for (int wait = 0; wait < 50 && xvfb.state() == QProcess::Running; ++wait) {
+                if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display))) {
+                    qputenv("DISPLAY", QByteArray(":") + QByteArray::number(display));
+                    return true;
+                }
+                QThread::msleep(100);
+            }
+            xvfb.kill();
+            xvfb.waitForFinished();
+        }
+        return false;
     }
     bool click(const QPoint &at) const
     {
@@ -90,13 +116,22 @@ private:
 
 void EndToEndTest::installSamplePackageFromWindow()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        QSKIP("needs an X display (run under xvfb-run)");
+    // A screen of its own: clicks must not land on windows of tests that
+    // run at the same time.
+    QProcess xvfb;
+    QVERIFY2(startPrivateDisplay(xvfb), "no Xvfb display could be started");
+    const auto stopDisplay = qScopeGuard([&xvfb] {
+        xvfb.terminate();
+        xvfb.waitForFinished(5000);
+    });
 
     // The sandbox of the run command, with its sample files.
     const QString buildDir = QFileInfo(Sandbox::upgraderBinary()).absoluteDir().absoluteFilePath(QStringLiteral(".."));
     QVERIFY(run(QStringLiteral("bash"), {Sandbox::sourceDir() + QStringLiteral("/upgrader/tests/support/make-samples.sh"),
                                          m_sandbox.root(), buildDir}));
+    // No translations: the English source texts serve, and the shared build
+    // folder stays untouched for tests that count the files opened in it.
+    QVERIFY(QFile::remove(m_sandbox.workDir() + QStringLiteral("/translations")));
     // The program lives in the working directory, as on the machine.
     const QString program = m_sandbox.workDir() + QStringLiteral("/upgrader-e2e");
     QFile::remove(program);
