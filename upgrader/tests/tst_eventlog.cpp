@@ -137,6 +137,15 @@ void EventLogTest::messageBeforeInitIsDroppedWithWarning()
     QTest::qWait(100);
     QVERIFY(!QFile::exists(dbFile()));
     QCOMPARE(DataBaseManagerService::getInstance()->getRecodeCount(), 0u);
+
+    // The worker is there already, under its name.
+    QStringList names;
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly))
+            names << QString::fromUtf8(comm.readAll().trimmed());
+    }
+    QCOMPARE(names.count(QStringLiteral("DataBaseManager")), 1);
 }
 
 void EventLogTest::failedOpenDropsMessages()
