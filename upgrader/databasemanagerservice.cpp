@@ -260,7 +260,8 @@ void DataBaseManagerService::stopAtExit(int drainMs, int stopMs)
     const auto stopEnd = Clock::now() + std::chrono::milliseconds(stopMs);
     const auto pause = std::chrono::milliseconds(5);
 
-    while (Clock::now() < drainEnd) {
+    // A second call (main's end, then exit) only confirms the stop.
+    while (!stopRequested && Clock::now() < drainEnd) {
         std::unique_lock<std::mutex> lock(queueMutex, std::try_to_lock);
         if (lock.owns_lock() && messageQueue.empty())
             break;

@@ -341,8 +341,8 @@ void EventLogTest::stuckWorkerDoesNotHoldUpExit()
     timer.start();
     QByteArray output;
     QCOMPARE(runChild(QStringLiteral("locked"), &output), 0);
-    // Draining the four queued inserts would take 4 busy time-outs of 5 s.
-    QVERIFY2(timer.elapsed() < 12000, qPrintable(QString::number(timer.elapsed())));
+    // Draining the eight queued inserts would take 8 busy time-outs of 5 s.
+    QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(reader.exec(QStringLiteral("ROLLBACK")));
 }
 
@@ -357,7 +357,7 @@ static int childMain(int argc, char *argv[], const QByteArray &mode)
         qInstallMessageHandler(QtSpdLogMessageOutPut);
     }
     auto *controller = new UpgradeHanlde;
-    const int events = mode == "record" ? 1 : mode == "locked" ? 2 : 50;
+    const int events = mode == "record" ? 1 : mode == "locked" ? 4 : 50;
     for (int i = 0; i < events; ++i)
         controller->setDataToDB(QStringLiteral("event %1").arg(i));
     std::fflush(stdout);
