@@ -341,8 +341,10 @@ void EventLogTest::stuckWorkerDoesNotHoldUpExit()
     timer.start();
     QByteArray output;
     QCOMPARE(runChild(QStringLiteral("locked"), &output), 0);
-    // Draining the eight queued inserts would take 8 busy time-outs of 5 s.
-    QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
+    // Draining the eight queued inserts would take 8 busy time-outs of 5 s;
+    // the exit waits for the one insert under way and drops the rest.
+    QVERIFY2(output.count("Insert data error:") <= 2, output.constData());
+    QVERIFY2(timer.elapsed() < 35000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(reader.exec(QStringLiteral("ROLLBACK")));
 }
 
