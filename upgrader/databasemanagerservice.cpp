@@ -58,7 +58,6 @@ qint64 storedTime(const QList<QVariant> &values)
 // Ends the event log at the end of the process (see initManagerService).
 struct EventLogExitFlush
 {
-    DataBaseManagerService *service;
     ~EventLogExitFlush() { stop(); }
     static void stop() { DataBaseManagerService::getInstance()->stopAtExit(ExitDrainMs, ExitStopMs); }
 };
@@ -83,6 +82,7 @@ DataBaseManagerService::DataBaseManagerService(QObject *parent)
     workerThread->detach();
 }
 
+// Not reached by the program, whose instance lives until the process ends.
 DataBaseManagerService::~DataBaseManagerService()
 {
     database.close();
@@ -124,7 +124,7 @@ bool DataBaseManagerService::initManagerService()
 // destroyed before them on the way out through exit().
 void DataBaseManagerService::stopBeforeQtSqlEnds()
 {
-    static EventLogExitFlush stopAtExit{this};
+    static EventLogExitFlush stopAtExit;
     static const bool stopWithApplication = [] {
         qAddPostRoutine(&EventLogExitFlush::stop);
         return true;
