@@ -15,6 +15,7 @@ cmake --build build -j"$(nproc)"
 root=${UPGRADER_RUN_SANDBOX:-$top/sandbox}
 rm -rf "$root"
 bash upgrader/tests/support/make-sandbox.sh "$root" build/upgrader/upgrader build/upgrader/translations
+bash upgrader/tests/support/make-samples.sh "$root" build
 
 # A system bundle to install; rauc reports progress like the real tool, and
 # the running root is the first slot.

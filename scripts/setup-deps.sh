@@ -17,6 +17,7 @@ packages=(
     libgl1-mesa-dri libglx-mesa0 mesa-utils
     fonts-wqy-microhei fontconfig
     googletest
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -12,7 +12,9 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 
+class QFileDialog;
 class QQmlApplicationEngine;
 class QTimer;
 class FirmwareUpdate;
@@ -128,7 +130,21 @@ private:
     static QString textUpToZero(const QByteArray &bytes);
     static QString rtcTimeText(const rtc_time &time);
 
+    // Helpers of the update requests: the task that the dispatcher starts for
+    // a request (null when none takes it), the pool tasks, and the longest
+    // wait for "dpkg".
+    using UpdateTask = void (UpgradeHanlde::*)(QString);
+    static UpdateTask updateTaskFor(const QString &mode, const QString &path);
+    void copyUpdateFile();
+    void installZvApk(QString path);
+    void installDeb();
+    void reportZvApkProgress(float pct, const std::string &msg, bool busy);
+    int dpkgTimeoutMs = 3600 * 1000;
+
     friend class UpgradeHanldeTest; // drives the timer handlers in tests
 };
+
+// Enlarges the icons of a non-native file dialog before it is shown.
+void tuneFileDialogIcons(QFileDialog &dialog, int size);
 
 #endif // UPGRADEHANLDE_H

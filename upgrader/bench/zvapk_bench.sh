@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Benchmark of the application-package installer against the raw floor of
+# the same work on the same data, in the same run:
+#   floor   = md5sum of the archive + tar -x + cp -r of the old tree + cp -r of the new tree
+#   install = ZvApkBuild::upgrade of a package of that archive over the old tree
+# Prints both times (median of the rounds), their ratio and the installer's
+# peak memory. The install also removes the installed tree, which the floor
+# does not; that removal is timed apart (rm -rf) and a second ratio includes it. Goal: ratio at most 1.2; peak a few MiB above the 1 MiB buffers.
+#   upgrader/bench/zvapk_bench.sh [MIB [FILES [ROUNDS]]]     (default 200 2000 3)
+# Environment: ZV_BENCH_BUILD (default build-bench, a Release build), TMPDIR
+# (where the data goes: about 8 times MIB of free space), ZV_BENCH_STEPS=1
+# (print the time of each step of every install).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+mib=${1:-200}
+files=${2:-2000}
+rounds=${3:-3}
+build=${ZV_BENCH_BUILD:-$repo/build-bench}
+
+cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j"$(nproc)" --target zvapk_bench zvapkpack >/dev/null
+bench=$build/upgrader/bench/zvapk_bench
+pack=$build/upgrader/tests/zvapkpack
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zvapk-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# A tree of about $mib MiB in $files files, in folders of 100 files.
+make_tree() {
+    local dir=$1
+    mkdir -p "$dir"
+    head -c "$((mib * 1024 * 1024))" /dev/urandom > "$work/blob"
+    (cd "$dir" && split -n "$files" -a 5 -d "$work/blob" f)
+    local d
+    for ((d = 0; d * 100 < files; d++)); do
+        mkdir "$dir/d$d"
+        mv "$dir"/f"$(printf '%03d' "$d")"[0-9][0-9] "$dir/d$d/"
+    done
+    rm -f "$work/blob"
+}
+
+echo "preparing ${mib} MiB in ${files} files under $work ..."
+make_tree "$work/old"
+make_tree "$work/new"
+tar -cf "$work/app.tar" -C "$work/new" .
+openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$work/private.pem" 2>/dev/null
+openssl pkey -in "$work/private.pem" -pubout -out "$work/public.pem"
+"$pack" --key "$work/private.pem" --version 2.0.0 --out "$work/app.zvapk" "$work/app.tar" >/dev/null
+# The installer runs tar through the sandbox's taskset stand-in.
+bash "$repo/upgrader/tests/support/make-sandbox.sh" "$work/sandbox" >/dev/null
+export UPGRADER_SANDBOX=$work/sandbox
+
+now() { date +%s.%N; }
+floor_times=()
+install_times=()
+peak=0
+baseline=0
+removal_times=()
+for round in $(seq "$rounds"); do
+    rm -rf "$work/f" && mkdir -p "$work/f/tmp" "$work/f/target"
+    cp -r "$work/old" "$work/f/installed"
+    sync
+    t0=$(now)
+    md5sum "$work/app.tar" >/dev/null
+    tar -xf "$work/app.tar" -C "$work/f/tmp"
+    cp -r "$work/old" "$work/f/backup"
+    cp -r "$work/f/tmp/." "$work/f/target"
+    t1=$(now)
+    floor_times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')")
+    # The install must also remove the installed tree before copying the new
+    # one; the floor above does not. Timed apart, on a tree that is on disk.
+    sync
+    t0=$(now)
+    rm -rf "$work/f/installed"
+    t1=$(now)
+    removal_times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')")
+
+    rm -rf "$work/i" && mkdir -p "$work/i"
+    cp -r "$work/old" "$work/i/app"
+    sync
+    line=$("$bench" "$work/app.zvapk" "$work/public.pem" "$work/i/upgrade_tmp" "$work/i/app" \
+        "$work/i/backup_app" "$work/i/config.ini" 2>"$work/steps.txt" | grep '^seconds=')
+    eval "$line"
+    install_times+=("$seconds")
+    peak=$peak_kib
+    baseline=$baseline_kib
+    echo "round $round: floor ${floor_times[-1]} s, removal ${removal_times[-1]} s, install $seconds s"
+    [ -z "${ZV_BENCH_STEPS:-}" ] || cat "$work/steps.txt"
+done
+
+median() { printf '%s\n' "$@" | sort -g | sed -n "$(( ($# + 1) / 2 ))p"; }
+floor=$(median "${floor_times[@]}")
+removal=$(median "${removal_times[@]}")
+install=$(median "${install_times[@]}")
+echo "floor (md5sum + tar -x + cp -r old + cp -r new): ${floor} s"
+echo "removal of the installed tree (rm -rf):           ${removal} s"
+echo "install (ZvApkBuild::upgrade):                    ${install} s"
+echo "ratio install/floor:               $(awk -v a="$install" -v b="$floor" 'BEGIN { printf "%.2f", a / b }')"
+echo "ratio install/(floor + removal):   $(awk -v a="$install" -v b="$floor" -v c="$removal" 'BEGIN { printf "%.2f", a / (b + c) }')"
+echo "installer peak RSS: $((peak / 1024)) MiB ($((peak - baseline)) KiB above its $((baseline / 1024)) MiB at start)"

@@ -1,0 +1,839 @@
+#include "zvapkbuild.h"
+
+#include "systemroot.h"
+
+#include <openssl/bio.h>
+#include <openssl/buffer.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <tuple>
+
+const std::string MagicHead = "ZvApkV1.0";
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t ChunkSize = 1024 * 1024;
+constexpr std::streamsize CachePiece = 128 * 1024;
+constexpr std::size_t HeaderSize = sizeof(ZvApkHeader);
+const char *const TrimCharacters = " \t\n\r";
+
+using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+using DigestContextPtr = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+using BioPtr = std::unique_ptr<BIO, decltype(&BIO_free_all)>;
+
+std::string trim(const std::string &text)
+{
+    const auto first = text.find_first_not_of(TrimCharacters);
+    if (first == std::string::npos)
+        return std::string();
+    const auto last = text.find_last_not_of(TrimCharacters);
+    return text.substr(first, last - first + 1);
+}
+
+// Reads a PEM key with an empty pass phrase given, so that an encrypted key
+// fails instead of prompting on a terminal nobody watches.
+KeyPtr readKey(const std::string &path, bool isPrivate)
+{
+    KeyPtr key(nullptr, &EVP_PKEY_free);
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return key;
+    char noPassPhrase[] = "";
+    key.reset(isPrivate ? PEM_read_PrivateKey(file, nullptr, nullptr, noPassPhrase)
+                        : PEM_read_PUBKEY(file, nullptr, nullptr, noPassPhrase));
+    std::fclose(file);
+    return key;
+}
+
+std::filesystem::filesystem_error fileError(const std::string &what, const fs::path &path, int error)
+{
+    return fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+// Percentage of a copy run; an empty run is complete rather than 0/0.
+float copyPercent(uint64_t copied, uint64_t total)
+{
+    if (total == 0)
+        return 100.0f;
+    return static_cast<float>(copied) * 100.0f / static_cast<float>(total);
+}
+
+// Reads one section of the length the header announces. The length is held
+// against what the package still contains before anything is allocated, so a
+// forged size is a short read, not an attempt to allocate gigabytes.
+bool readSection(std::istream &in, uint32_t size, uint64_t &available, ZvApkBuild::Bytes &section)
+{
+    if (size > available)
+        return false;
+    section.resize(size);
+    in.read(reinterpret_cast<char *>(section.data()), size);
+    if (static_cast<uint64_t>(in.gcount()) != size)
+        return false;
+    available -= size;
+    return true;
+}
+
+// An owned file descriptor.
+struct FileDescriptor
+{
+    explicit FileDescriptor(int descriptor) : fd(descriptor) {}
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    ~FileDescriptor() { close(); }
+    int close()
+    {
+        const int result = fd >= 0 ? ::close(fd) : 0;
+        fd = -1;
+        return result;
+    }
+    int fd;
+};
+
+// Copies a file in chunks of 1 MiB, each chunk full unless the source ends.
+// The kernel copies within the page cache, as cp does; where it cannot (other
+// file systems, special files) the chunk goes through a 1 MiB buffer.
+class ChunkCopier
+{
+public:
+    ChunkCopier(int in, int out, const fs::path &source, const fs::path &destination)
+        : m_in(in), m_out(out), m_source(source), m_destination(destination)
+    {
+    }
+
+    std::size_t copyChunk()
+    {
+        std::size_t done = 0;
+        while (done < ChunkSize) {
+            const std::size_t count = m_kernelCopy ? kernelCopy(ChunkSize - done) : bufferCopy(ChunkSize - done);
+            if (count == 0)
+                break;
+            done += count;
+        }
+        return done;
+    }
+
+private:
+    std::size_t kernelCopy(std::size_t size)
+    {
+        for (;;) {
+            const ssize_t count = ::copy_file_range(m_in, nullptr, m_out, nullptr, size, 0);
+            if (count >= 0)
+                return static_cast<std::size_t>(count);
+            if (errno == EINTR)
+                continue;
+            if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF) {
+                m_kernelCopy = false;
+                return bufferCopy(size);
+            }
+            throw fileError("copy failed", m_source, errno);
+        }
+    }
+
+    std::size_t bufferCopy(std::size_t size)
+    {
+        if (m_buffer.empty())
+            m_buffer.assign(ChunkSize, 0);
+        ssize_t count = 0;
+        do
+            count = ::read(m_in, m_buffer.data(), size);
+        while (count < 0 && errno == EINTR);
+        if (count < 0)
+            throw fileError("read failed", m_source, errno);
+        for (ssize_t written = 0; written < count;) {
+            const ssize_t n = ::write(m_out, m_buffer.data() + written, static_cast<std::size_t>(count - written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw fileError("write failed", m_destination, n < 0 ? errno : ENOSPC);
+            written += n;
+        }
+        return static_cast<std::size_t>(count);
+    }
+
+    int m_in;
+    int m_out;
+    const fs::path &m_source;
+    const fs::path &m_destination;
+    bool m_kernelCopy = true;
+    std::vector<char> m_buffer;
+};
+
+// The version check records the package's version before anything is
+// installed. This keeps the file as it was, so that an install that fails
+// afterwards does not leave it naming a version that is not installed.
+class VersionFileGuard
+{
+public:
+    VersionFileGuard() = default;
+    VersionFileGuard(const VersionFileGuard &) = delete;
+    VersionFileGuard &operator=(const VersionFileGuard &) = delete;
+    ~VersionFileGuard() { restoreIfArmed(); }
+
+    void capture(const std::string &path)
+    {
+        m_path = path;
+        std::error_code error;
+        const fs::file_status status = fs::status(path, error);
+        m_existed = fs::is_regular_file(status);
+        m_usable = m_existed || status.type() == fs::file_type::not_found;
+        if (!m_existed)
+            return;
+        m_permissions = status.permissions();
+        std::ifstream in(path, std::ios::binary);
+        m_content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        m_usable = !in.bad();
+    }
+    void arm() { m_armed = m_usable; }
+    void disarm() { m_armed = false; }
+
+private:
+    void restoreIfArmed() noexcept
+    {
+        if (!m_armed)
+            return;
+        try {
+            std::error_code error;
+            if (!m_existed) {
+                fs::remove(m_path, error);
+                return;
+            }
+            std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
+            out.write(m_content.data(), static_cast<std::streamsize>(m_content.size()));
+            out.close();
+            fs::permissions(m_path, m_permissions, error);
+        } catch (...) {
+            // Nothing sensible is left to do; the install already failed.
+        }
+    }
+
+    std::string m_path;
+    std::string m_content;
+    fs::perms m_permissions = fs::perms::none;
+    bool m_existed = false;
+    bool m_usable = false;
+    bool m_armed = false;
+};
+
+} // namespace
+
+std::string versionText(const ZvApkVersion &version)
+{
+    return std::to_string(version.major) + "." + std::to_string(version.minor) + "."
+            + std::to_string(version.patch);
+}
+
+std::string getCurrentDateTime()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16] = {};
+    std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
+    return text;
+}
+
+// ---- Format, hashing and signing ----
+
+std::string ZvApkBuild::md5ToHex(const unsigned char *digest)
+{
+    static const char Digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(32);
+    for (int i = 0; i < 16; ++i) {
+        text += Digits[digest[i] >> 4];
+        text += Digits[digest[i] & 0x0f];
+    }
+    return text;
+}
+
+std::string ZvApkBuild::calcMD5(const Bytes &bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    return md5ToHex(digest);
+}
+
+std::string ZvApkBuild::calcMD5Stream(std::istream &in, uint64_t size, const std::string &dir)
+{
+    if (in.fail()) {
+        std::cerr << "calcMD5Stream:" << 1 << "size:" << size;
+        return std::string();
+    }
+    DigestContextPtr context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1)
+        throw std::runtime_error("MD5 initialisation failed");
+    std::vector<char> buffer(ChunkSize);
+
+    fs::create_directories(dir);
+    std::ofstream out(fs::path(dir) / "app.tar", std::ios::binary | std::ios::trunc);
+    if (!out.is_open()) {
+        std::cerr << "calcMD5Stream:ofstream create failed" << (in.fail() ? 1 : 0) << "size:" << size;
+        return std::string();
+    }
+
+    uint64_t remaining = size;
+    while (remaining > 0 && in.good()) {
+        in.read(buffer.data(), static_cast<std::streamsize>(std::min<uint64_t>(remaining, ChunkSize)));
+        const std::streamsize got = in.gcount();
+        if (got <= 0)
+            break;
+        // Hash and write each piece while it is still in the processor's cache.
+        for (std::streamsize at = 0; at < got; at += CachePiece) {
+            const std::streamsize piece = std::min<std::streamsize>(CachePiece, got - at);
+            EVP_DigestUpdate(context.get(), buffer.data() + at, static_cast<std::size_t>(piece));
+            out.write(buffer.data() + at, piece);
+        }
+        if (out.fail()) {
+            std::cerr << "calcMD5Stream: write failed!!";
+            return std::string();
+        }
+        remaining -= static_cast<uint64_t>(got);
+    }
+    // The last chunk may still sit in the stream's buffer: a full disk shows here.
+    out.flush();
+    if (out.fail()) {
+        std::cerr << "calcMD5Stream: write failed!!";
+        return std::string();
+    }
+
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context.get(), digest, &length);
+    return md5ToHex(digest);
+}
+
+ZvApkBuild::Bytes ZvApkBuild::shellToBase64(const std::string &scriptPath)
+{
+    std::ifstream in(scriptPath, std::ios::binary);
+    if (!in.is_open())
+        return Bytes();
+    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    if (script.empty() || script.size() > static_cast<std::size_t>(INT_MAX))
+        return Bytes();
+
+    BIO *memory = BIO_new(BIO_s_mem());
+    BioPtr chain(BIO_push(BIO_new(BIO_f_base64()), memory), &BIO_free_all);
+    BIO_set_flags(chain.get(), BIO_FLAGS_BASE64_NO_NL);
+    BIO_write(chain.get(), script.data(), static_cast<int>(script.size()));
+    (void)BIO_flush(chain.get());
+    BUF_MEM *encoded = nullptr;
+    BIO_get_mem_ptr(memory, &encoded);
+    return Bytes(encoded->data, encoded->data + encoded->length);
+}
+
+std::string ZvApkBuild::base64ToString(const Bytes &base64)
+{
+    if (base64.empty() || base64.size() > static_cast<std::size_t>(INT_MAX))
+        return std::string();
+    BIO *source = BIO_new_mem_buf(base64.data(), static_cast<int>(base64.size()));
+    BioPtr chain(BIO_push(BIO_new(BIO_f_base64()), source), &BIO_free_all);
+    BIO_set_flags(chain.get(), BIO_FLAGS_BASE64_NO_NL);
+    std::string decoded(base64.size(), '\0');
+    const int count = BIO_read(chain.get(), decoded.data(), static_cast<int>(decoded.size()));
+    if (count <= 0)
+        return std::string();
+    decoded.resize(static_cast<std::size_t>(count));
+    return decoded;
+}
+
+ZvApkBuild::Bytes ZvApkBuild::signData(const std::string &data, const std::string &privateKeyPath)
+{
+    const KeyPtr key = readKey(privateKeyPath, true);
+    DigestContextPtr context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    Bytes signature(key ? static_cast<std::size_t>(std::max(EVP_PKEY_get_size(key.get()), 0)) : 0);
+
+    if (!key || !context || EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1) {
+        ERR_clear_error();
+        throw std::runtime_error("DigestSignInit failed");
+    }
+    if (EVP_DigestSignUpdate(context.get(), data.data(), data.size()) != 1) {
+        ERR_clear_error();
+        throw std::runtime_error("DigestSignUpdate failed");
+    }
+    std::size_t length = signature.size();
+    if (EVP_DigestSignFinal(context.get(), signature.data(), &length) != 1) {
+        ERR_clear_error();
+        throw std::runtime_error("DigestSignFinal failed");
+    }
+    signature.resize(length);
+    return signature;
+}
+
+bool ZvApkBuild::verifySignature(const std::string &data, const Bytes &signature, const std::string &publicKeyPath)
+{
+    const KeyPtr key = readKey(publicKeyPath, false);
+    DigestContextPtr context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    const bool valid = key && context
+            && EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()) == 1
+            && EVP_DigestVerifyUpdate(context.get(), data.data(), data.size()) == 1
+            && EVP_DigestVerifyFinal(context.get(), signature.data(), signature.size()) == 1;
+    // A bad signature leaves reasons in this thread's error queue; nobody reads them.
+    ERR_clear_error();
+    return valid;
+}
+
+bool ZvApkBuild::createZvApk(const std::string &tarPath, const std::string &outPath, const ZvApkVersion &version,
+                             const std::string &privateKeyPath, const std::string &scriptDir)
+{
+    std::ifstream tarFile(tarPath, std::ios::binary);
+    if (!tarFile.is_open())
+        return false;
+    const Bytes tar((std::istreambuf_iterator<char>(tarFile)), std::istreambuf_iterator<char>());
+    tarFile.close();
+
+    const std::string buildTime = getCurrentDateTime();
+    const std::string md5 = calcMD5(tar);
+    const Bytes signature = signData(md5, privateKeyPath);
+    const Bytes preinst = shellToBase64(scriptDir + "/preinst.sh");
+    const Bytes postinst = shellToBase64(scriptDir + "/postinst.sh");
+
+    ZvApkHeader header{};
+    std::memcpy(header.magic, MagicHead.data(), std::min<std::size_t>(MagicHead.size(), sizeof header.magic - 1));
+    std::memcpy(header.md5, md5.data(), std::min(md5.size(), sizeof header.md5));
+    header.version = version;
+    std::memcpy(header.buildTime, buildTime.data(),
+                std::min<std::size_t>(buildTime.size(), sizeof header.buildTime - 1));
+    header.tarSize = static_cast<uint32_t>(tar.size());
+    header.signatureSize = static_cast<uint32_t>(signature.size());
+    header.preinstSize = static_cast<uint32_t>(preinst.size());
+    header.postinstSize = static_cast<uint32_t>(postinst.size());
+
+    std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
+    if (!out.is_open())
+        return false;
+    const auto put = [&out](const Bytes &bytes) {
+        out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    out.write(reinterpret_cast<const char *>(&header), sizeof header);
+    put(signature);
+    put(preinst);
+    put(postinst);
+    put(tar);
+    out.close();
+
+    const uint64_t total = sizeof header + signature.size() + preinst.size() + postinst.size() + tar.size();
+    std::cout << "Created " << outPath << " total size=" << total << " bytes\n";
+    return true;
+}
+
+// ---- Installed version ----
+
+bool IniFile::load(const std::string &path)
+{
+    std::ifstream in(path);
+    if (!in.is_open())
+        return false;
+    std::string section;
+    std::string line;
+    while (std::getline(in, line)) {
+        line = trim(line);
+        if (line.empty() || line.front() == '#' || line.front() == ';')
+            continue;
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            section = trim(line.substr(1, line.size() - 2));
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        sections[section][trim(line.substr(0, equals))] = trim(line.substr(equals + 1));
+    }
+    return true;
+}
+
+bool IniFile::save(const std::string &path) const
+{
+    try {
+        const fs::path file(path);
+        if (file.has_parent_path())
+            fs::create_directories(file.parent_path());
+        std::ofstream out(file, std::ios::trunc);
+        if (!out.is_open())
+            return false;
+        for (const auto &[name, entries] : sections) {
+            out << '[' << name << "]\n";
+            for (const auto &[key, value] : entries)
+                out << key << '=' << value << '\n';
+            out << '\n';
+        }
+        out.close();
+        // The file records what is installed; only its owner edits it.
+        ::chmod(path.c_str(), 0600);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string IniFile::getValue(const std::string &section, const std::string &key,
+                              const std::string &defaultValue) const
+{
+    const auto found = sections.find(section);
+    if (found == sections.end())
+        return defaultValue;
+    const auto entry = found->second.find(key);
+    return entry == found->second.end() ? defaultValue : entry->second;
+}
+
+bool ZvApkBuild::versionCheck(const ZvApkVersion &version, const std::string &configPath, std::string &installed)
+{
+    IniFile ini;
+    ini.load(configPath);
+
+    ZvApkVersion current;
+    try {
+        const int major = std::stoi(ini.getValue("Version", "major", "0"));
+        const int minor = std::stoi(ini.getValue("Version", "minor", "0"));
+        const int patch = std::stoi(ini.getValue("Version", "patch", "0"));
+        current = ZvApkVersion{major, minor, patch};
+    } catch (const std::exception &) {
+        current = ZvApkVersion(); // unreadable: treated as nothing installed
+    }
+
+    installed = versionText(current);
+    const bool older = std::tie(version.major, version.minor, version.patch)
+            < std::tie(current.major, current.minor, current.patch);
+    if (!ignoreVersion && older) {
+        std::cout << "Version: " << installed << "\n";
+        return false;
+    }
+
+    auto &entries = ini.sections["Version"];
+    entries["major"] = std::to_string(version.major);
+    entries["minor"] = std::to_string(version.minor);
+    entries["patch"] = std::to_string(version.patch);
+    ini.save(configPath);
+    return true;
+}
+
+// ---- File trees and scripts ----
+
+uint64_t getDirSize(const fs::path &dir)
+{
+    uint64_t total = 0;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(dir)) {
+        std::error_code error;
+        if (fs::is_regular_file(entry.path(), error))
+            total += fs::file_size(entry.path());
+    }
+    return total;
+}
+
+void copyFileWithProgress(const fs::path &source, const fs::path &destination, uint64_t &copiedBytes,
+                          uint64_t totalBytes, const CopyProgress &progress)
+{
+    // A copy that silently drops data would let the installer report an
+    // incomplete tree as installed, so every failure here is an error.
+    const FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.fd < 0)
+        throw fileError("cannot open for reading", source, errno);
+    FileDescriptor out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (out.fd < 0)
+        throw fileError("cannot open for writing", destination, errno);
+
+    ChunkCopier copier(in.fd, out.fd, source, destination);
+    std::size_t count = 0;
+    do {
+        count = copier.copyChunk();
+        copiedBytes += count;
+        progress(copyPercent(copiedBytes, totalBytes));
+    } while (count == ChunkSize);
+    if (out.close() != 0)
+        throw fileError("write failed", destination, errno);
+}
+
+void copyDirWithProgress(const fs::path &source, const fs::path &destination, CopyProgress progress)
+{
+    const uint64_t total = getDirSize(source);
+    uint64_t copied = 0;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(source)) {
+        const fs::path target = destination / entry.path().lexically_relative(source);
+        std::error_code error;
+        if (fs::is_directory(entry.path(), error))
+            fs::create_directories(target);
+        else if (fs::is_regular_file(entry.path(), error))
+            copyFileWithProgress(entry.path(), target, copied, total, progress);
+    }
+}
+
+bool ZvApkBuild::backupOldVersion(const std::string &appDir, const std::string &backupDir, CopyProgress progress)
+{
+    const fs::file_status status = fs::status(appDir);
+    if (!fs::exists(status))
+        return true;
+    if (fs::is_directory(status)) {
+        fs::create_directories(backupDir);
+        copyDirWithProgress(appDir, backupDir, std::move(progress));
+    } else {
+        fs::remove_all(appDir);
+    }
+    return true;
+}
+
+bool ZvApkBuild::restoreBackup(const std::string &backupDir, const std::string &appDir)
+{
+    fs::remove_all(appDir);
+    fs::create_directories(appDir);
+    for (const fs::directory_entry &entry : fs::directory_iterator(backupDir))
+        fs::copy(entry.path(), fs::path(appDir) / entry.path().filename(),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    return true;
+}
+
+void ZvApkBuild::cleanDir(const std::string &path)
+{
+    if (fs::exists(path))
+        fs::remove_all(path);
+}
+
+bool ZvApkBuild::unpackAppTar(const fs::path &dir)
+{
+    const fs::path tar = dir / "app.tar";
+    // tar runs pinned to core 5, away from the cores the interface uses.
+    const std::string command = "taskset -c 5 tar -xf " + tar.string() + " -C " + dir.string();
+    const QByteArray line = SystemRoot::command(QString::fromLocal8Bit(command.c_str())).toLocal8Bit();
+    if (std::system(line.constData()) != 0)
+        return false;
+    fs::remove(tar);
+    return true;
+}
+
+bool ZvApkBuild::unpackAppTar(const Bytes &tarData, const fs::path &dir)
+{
+    fs::create_directories(dir);
+    std::ofstream out(dir / "app.tar", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(tarData.data()), static_cast<std::streamsize>(tarData.size()));
+    out.close();
+    if (out.fail())
+        return false;
+    return unpackAppTar(dir);
+}
+
+bool ZvApkBuild::save_shell(std::string script, std::string path)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out.is_open())
+        return false;
+    out << script;
+    out.close();
+    if (::chmod(path.c_str(), 0755) != 0) {
+        std::perror("chmod failed");
+        return false;
+    }
+    return true;
+}
+
+bool ZvApkBuild::shellExec(std::string scriptPath, std::string &output)
+{
+    fs::permissions(scriptPath, fs::perms::owner_exec, fs::perm_options::add);
+    FILE *pipe = ::popen(("/bin/sh " + scriptPath).c_str(), "r");
+    if (!pipe)
+        return false;
+    char piece[512];
+    while (std::fgets(piece, sizeof piece, pipe)) {
+        output = piece;
+        std::cout << piece;
+    }
+    std::cout.flush();
+    return ::pclose(pipe) == 0;
+}
+
+// ---- Install ----
+
+bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publicKeyPath,
+                         const std::string &tempDir, const std::string &targetDir, const std::string &backupDir,
+                         const std::string &settingsPath, ProgressCallback progress,
+                         CurrentProgressCallback currentProgress)
+{
+    // Every report passes the pending message on once.
+    std::string message;
+    const auto report = [&](double pct, int code, bool busy = false) {
+        progress(static_cast<float>(pct), code, message, busy);
+        message.clear();
+    };
+    const auto fail = [&](double pct, const std::string &text, bool toStderr) {
+        message = text;
+        if (toStderr)
+            std::cerr << text;
+        report(pct, -1);
+        return false;
+    };
+
+    report(0, 0);
+    std::ifstream package(packagePath, std::ios::binary);
+    if (!package.is_open())
+        return fail(0, "Open package failed!\n", false);
+    unsigned char raw[HeaderSize];
+    package.read(reinterpret_cast<char *>(raw), HeaderSize);
+    if (static_cast<std::size_t>(package.gcount()) < HeaderSize)
+        return fail(0, "Failed to read package header\n", false);
+    ZvApkHeader header;
+    std::memcpy(&header, raw, HeaderSize);
+    report(1, 0);
+
+    const std::string magic(header.magic, strnlen(header.magic, sizeof header.magic));
+    if (magic != MagicHead)
+        return fail(1, "Invalid magic header!\n", true);
+    report(2, 0);
+
+    VersionFileGuard versionFile;
+    try {
+        std::error_code sizeError;
+        const uint64_t fileSize = fs::file_size(packagePath, sizeError);
+        uint64_t available = sizeError ? UINT64_MAX : fileSize - std::min<uint64_t>(fileSize, HeaderSize);
+
+        Bytes signature;
+        if (!readSection(package, header.signatureSize, available, signature))
+            return fail(0, "Failed to read signature\n", false);
+        report(3, 0);
+        Bytes preinstSection;
+        if (!readSection(package, header.preinstSize, available, preinstSection))
+            return fail(0, "Failed to read preinst script\n", false);
+        report(4, 0);
+        Bytes postinstSection;
+        if (!readSection(package, header.postinstSize, available, postinstSection))
+            return fail(0, "Failed to read postinst script\n", false);
+        report(5, 0);
+
+        const std::string computedMd5 = calcMD5Stream(package, header.tarSize, tempDir);
+        const char *headerMd5Start = reinterpret_cast<const char *>(raw) + offsetof(ZvApkHeader, md5);
+        const std::string headerMd5(headerMd5Start, strnlen(headerMd5Start, HeaderSize - offsetof(ZvApkHeader, md5)));
+        if (computedMd5 != headerMd5)
+            return fail(0, "MD5 mismatch ! clc:" + computedMd5 + " pkg:" + headerMd5 + "\n", true);
+        package.close();
+
+        const std::string preinst = header.preinstSize ? base64ToString(preinstSection) : std::string();
+        const std::string postinst = header.postinstSize ? base64ToString(postinstSection) : std::string();
+        report(6, 0);
+
+        if (header.signatureSize == 0 || !verifySignature(computedMd5, signature, publicKeyPath))
+            return fail(5, "RSA signature verification failed!\n", true);
+        report(10, 0);
+
+        const std::string newVersion = versionText(header.version);
+        std::cout << "Package verified ✅\n"
+                  << "Version: " << newVersion << "\n"
+                  << "Build: " << std::string(header.buildTime, strnlen(header.buildTime, sizeof header.buildTime))
+                  << "\n"
+                  << "App.tar size: " << header.tarSize << " bytes\n";
+        message = "New version: " + newVersion + "\n";
+        report(10, 0);
+
+        std::string installed;
+        versionFile.capture(settingsPath);
+        const bool versionAccepted = versionCheck(header.version, settingsPath, installed);
+        message = "current version: " + installed + "\n";
+        report(10, 0);
+        if (!versionAccepted)
+            return fail(10, "new version < old version ,exec upgrade failed!\n", true);
+        versionFile.arm();
+        report(10, 0);
+
+        backupOldVersion(targetDir, backupDir, [&](float p) { report(10 + 0.3 * p, 0); });
+        message = "Unpack data, Please wait for a minute ...";
+        report(41, 0, true);
+        std::cout << "Old version backed up to " << backupDir << "\n";
+
+        if (!unpackAppTar(tempDir)) {
+            fail(45, "Failed to unpack new version!\n", true);
+            cleanDir(tempDir);
+            return false;
+        }
+        const int n = currentProgress();
+        message = "unpack ok!\n";
+        report(n + 1, 0);
+
+        const std::string preinstFile = tempDir + "/preinst.sh";
+        const std::string postinstFile = tempDir + "/postinst.sh";
+        if (!preinst.empty()) {
+            message = "save preinst.sh \n";
+            report(n + 1, 0);
+            if (!save_shell(preinst, preinstFile)) {
+                fail(n + 2, "save preinst.sh failed!\n", true);
+                cleanDir(tempDir);
+                return false;
+            }
+        }
+        if (!postinst.empty()) {
+            message = "save postinst.sh \n";
+            report(n + 1, 0);
+            if (!save_shell(postinst, postinstFile)) {
+                fail(n + 2, "save postinst.sh failed!\n", true);
+                cleanDir(tempDir);
+                return false;
+            }
+        }
+        if (!preinst.empty()) {
+            message = "exec preinst.sh \n";
+            report(n + 1, 0);
+            if (!shellExec(preinstFile, message)) {
+                fail(n + 2, "preinst.sh execution failed!\n" + message, true);
+                cleanDir(tempDir);
+                return false;
+            }
+        }
+        report(n + 2, 0);
+        std::cout << "New version unpacked to " << tempDir << "\n";
+
+        const int start = n + 2;
+        const double scale = start <= 94 ? (95 - start) / 100.0 : 0.0;
+        message = "copy new app to target dir\n";
+        report(start, 0);
+        try {
+            fs::remove_all(targetDir);
+            fs::create_directories(targetDir);
+            copyDirWithProgress(tempDir, targetDir, [&](float p) { report(start + p * scale, 0); });
+        } catch (const std::exception &e) {
+            fail(start, std::string("Failed to replace old version, restoring backup! reason: ") + e.what() + "\n",
+                 true);
+            restoreBackup(backupDir, targetDir);
+            cleanDir(tempDir);
+            return false;
+        }
+        report(96, 0);
+
+        if (!postinst.empty()) {
+            message = "exec postinst.sh \n";
+            report(96, 0);
+            if (!shellExec(postinstFile, message)) {
+                fail(96, "postinst.sh execution failed!\n" + message, true);
+                restoreBackup(backupDir, targetDir);
+                cleanDir(tempDir);
+                return false;
+            }
+        }
+        cleanDir(tempDir);
+        cleanDir(targetDir + "/postinst.sh");
+        cleanDir(targetDir + "/preinst.sh");
+        report(100, 0);
+        versionFile.disarm();
+        std::cout << "Upgrade completed successfully ✅\n";
+        return true;
+    } catch (const std::bad_alloc &) {
+        return fail(0, "Out of memory while processing package\n", true);
+    } catch (const std::exception &e) {
+        return fail(0, std::string("Unexpected error: ") + e.what() + "\n", true);
+    }
+}

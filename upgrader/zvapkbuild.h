@@ -1,0 +1,136 @@
+#ifndef ZVAPKBUILD_H
+#define ZVAPKBUILD_H
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <istream>
+#include <map>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+// Application packages (.zvapk): one signed file that carries a new version
+// of the printer application as a tar archive plus optional install scripts.
+//
+// Layout: a 96-byte header, then the signature, the base64 preinst script,
+// the base64 postinst script and the tar archive, back to back. The header's
+// md5 field is the lower-case hex MD5 of the archive; the signature (SHA-256,
+// the key's default scheme) covers those 32 hex characters only.
+
+// Identifies the format and its version; the first bytes of every package.
+extern const std::string MagicHead;
+
+struct ZvApkVersion
+{
+    int32_t major = 0;
+    int32_t minor = 0;
+    int32_t patch = 0;
+};
+
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "ZvApkHeader is read and written in host order, which must be little-endian"
+#endif
+
+struct ZvApkHeader
+{
+    char magic[16];         // MagicHead, zero-padded
+    char md5[32];           // MD5 text of the archive, no terminator
+    uint8_t reserved[4];    // zero; ends the MD5 text
+    ZvApkVersion version;
+    char buildTime[16];     // YYYYMMDDhhmmss, zero-padded
+    uint32_t tarSize;
+    uint32_t signatureSize;
+    uint32_t preinstSize;
+    uint32_t postinstSize;
+};
+static_assert(sizeof(ZvApkHeader) == 96 && std::is_trivially_copyable_v<ZvApkHeader>,
+              "the package header is 96 bytes, read and written as they are");
+static_assert(offsetof(ZvApkHeader, md5) == 16 && offsetof(ZvApkHeader, version) == 52
+                      && offsetof(ZvApkHeader, buildTime) == 64 && offsetof(ZvApkHeader, tarSize) == 80
+                      && offsetof(ZvApkHeader, postinstSize) == 92,
+              "package header field offsets");
+
+// Local time as YYYYMMDDhhmmss.
+std::string getCurrentDateTime();
+
+// A tiny INI reader/writer for the installed-version file. Comments, blank
+// lines and line order are not kept; sections and keys are sorted byte-wise.
+class IniFile
+{
+public:
+    bool load(const std::string &path);
+    bool save(const std::string &path) const;
+    std::string getValue(const std::string &section, const std::string &key,
+                         const std::string &defaultValue) const;
+
+    // Section name -> key -> value; keys before any header live under "".
+    std::map<std::string, std::map<std::string, std::string>> sections;
+};
+
+// Copy progress: percentage of the whole copy run, 0 to 100.
+using CopyProgress = std::function<void(float)>;
+
+// Bytes of all regular files below a directory (links to files count with
+// their target's size; links to directories are not entered).
+uint64_t getDirSize(const std::filesystem::path &dir);
+// Copies one file in 1 MiB chunks, adding to the run's byte counter and
+// reporting counter / total after every chunk. Throws when the file cannot
+// be read or written completely.
+void copyFileWithProgress(const std::filesystem::path &source, const std::filesystem::path &destination,
+                          uint64_t &copiedBytes, uint64_t totalBytes, const CopyProgress &progress);
+// Copies the contents of a tree into an existing directory, reporting the
+// percentage of bytes copied. Only file contents are copied, not modes.
+void copyDirWithProgress(const std::filesystem::path &source, const std::filesystem::path &destination,
+                         CopyProgress progress);
+
+class ZvApkBuild
+{
+public:
+    using Bytes = std::vector<uint8_t>;
+    // pct 0..100, code 0 (step done) or -1 (the install failed), message for
+    // the log (may be empty), busy: a long step without progress of its own.
+    using ProgressCallback = std::function<void(float pct, int code, const std::string &msg, bool busy)>;
+    // The position the caller's progress display has reached.
+    using CurrentProgressCallback = std::function<int()>;
+
+    ZvApkBuild() = default;
+
+    // ---- Format, hashing and signing ----
+    bool createZvApk(const std::string &tarPath, const std::string &outPath, const ZvApkVersion &version,
+                     const std::string &privateKeyPath, const std::string &scriptDir);
+    static Bytes signData(const std::string &data, const std::string &privateKeyPath);
+    static bool verifySignature(const std::string &data, const Bytes &signature, const std::string &publicKeyPath);
+    static std::string calcMD5(const Bytes &bytes);
+    static std::string md5ToHex(const unsigned char *digest);
+    // Copies `size` bytes of the stream into <dir>/app.tar while hashing
+    // them; returns the MD5 text, or "" when the copy could not be made.
+    static std::string calcMD5Stream(std::istream &in, uint64_t size, const std::string &dir);
+    static Bytes shellToBase64(const std::string &scriptPath);
+    static std::string base64ToString(const Bytes &base64);
+
+    // ---- Installed version ----
+    bool versionCheck(const ZvApkVersion &version, const std::string &configPath, std::string &installed);
+
+    // ---- File trees and scripts ----
+    static bool backupOldVersion(const std::string &appDir, const std::string &backupDir, CopyProgress progress);
+    static bool restoreBackup(const std::string &backupDir, const std::string &appDir);
+    static void cleanDir(const std::string &path);
+    static bool unpackAppTar(const std::filesystem::path &dir);
+    static bool unpackAppTar(const Bytes &tarData, const std::filesystem::path &dir);
+    static bool save_shell(std::string script, std::string path);
+    static bool shellExec(std::string scriptPath, std::string &output);
+
+    // ---- Install ----
+    bool upgrade(const std::string &packagePath, const std::string &publicKeyPath, const std::string &tempDir,
+                 const std::string &targetDir, const std::string &backupDir, const std::string &settingsPath,
+                 ProgressCallback progress, CurrentProgressCallback currentProgress);
+
+    bool ignoreVersion = false;
+};
+
+// "1.4.0"
+std::string versionText(const ZvApkVersion &version);
+
+#endif // ZVAPKBUILD_H
