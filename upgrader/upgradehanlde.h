@@ -19,6 +19,7 @@ class BrotherFirmwareHandle;
 class SerialHandle;
 class TCPServer;
 class RaucInstall;
+struct HeadBoardAddresses;
 
 // Every unit that includes the controller holds its own copy of the version.
 static const QString Version = QStringLiteral("1.1.0");
@@ -111,6 +112,9 @@ private:
     std::atomic<double> progressNow{0};
     std::atomic<bool> busyTimerOn{false};
     std::atomic<quint32> dbRecordCount{0};
+
+    // Print-head boards: the pool task of updateBrotherHeadBoard.
+    void updateHeadBoards(const HeadBoardAddresses &addresses);
 
     friend class UpgradeHanldeTest; // drives the timer handlers in tests
 };

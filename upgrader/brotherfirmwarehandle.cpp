@@ -1,0 +1,167 @@
+#include "brotherfirmwarehandle.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QTcpSocket>
+#include <QtEndian>
+
+namespace {
+
+char byteAt(const QByteArray &bytes, int index)
+{
+    return index < bytes.size() ? bytes.at(index) : char(0);
+}
+
+} // namespace
+
+QByteArray HeadBoardFrame::toBytes() const
+{
+    const quint32 length = quint32(payload.size());
+    QByteArray frame(HeaderSize, Qt::Uninitialized);
+    frame[0] = char(Marker);
+    frame[1] = char(Marker);
+    frame[2] = char(command);
+    frame[3] = char(subCommand);
+    qToBigEndian<quint32>(length + 4, frame.data() + 4);
+    qToBigEndian<quint32>(length, frame.data() + 8);
+    frame.reserve(HeaderSize + payload.size());
+    frame.append(payload);
+    return frame;
+}
+
+BrotherFirmwareHandle::BrotherFirmwareHandle(QString file, QObject *parent)
+    : QObject(parent), file(std::move(file))
+{
+}
+
+BrotherFirmwareHandle::~BrotherFirmwareHandle() = default;
+
+void BrotherFirmwareHandle::setIp(QString ip, quint16 port)
+{
+    this->ip = std::move(ip);
+    this->port = port;
+}
+
+QString BrotherFirmwareHandle::hexText(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+bool BrotherFirmwareHandle::sendData(QTcpSocket *socket, quint8 command, quint8 subCommand,
+                                     const QByteArray &payload, QByteArray &reply, int timeout)
+{
+    HeadBoardFrame frame;
+    frame.command = command;
+    frame.subCommand = subCommand;
+    frame.payload = payload;
+    socket->write(frame.toBytes());
+
+    // Whatever the first burst delivers is the reply: the board's frames
+    // carry no length that the controller relies on.
+    if (!socket->waitForReadyRead(timeout)) {
+        reply.clear();
+        return false;
+    }
+    reply = socket->readAll();
+    return true;
+}
+
+bool BrotherFirmwareHandle::checkOk(const QByteArray &reply, quint8 command, quint8 subCommand)
+{
+    if (reply.size() < 6)
+        return false;
+    if (quint8(reply.at(0)) != HeadBoardFrame::Marker || quint8(reply.at(1)) != HeadBoardFrame::Marker)
+        return false;
+    if (quint8(reply.at(2)) != command || quint8(reply.at(3)) != subCommand)
+        return false;
+    if (reply.size() >= 9 && reply.at(8) != 0)
+        return false;
+    if (reply.size() >= 10 && reply.at(9) != 0)
+        return false;
+    return true;
+}
+
+bool BrotherFirmwareHandle::readVersion(QTcpSocket *socket, MessageCallback message)
+{
+    QByteArray reply;
+    const bool replied = sendData(socket, HeadBoardFrame::Command, HeadBoardFrame::ReadVersion, QByteArray(),
+                                  reply, timeouts.versionReply);
+    qDebug() << "readVersion" << "read version:" << replied << hexText(reply);
+
+    const uint cpu = reply.size() > 8 ? quint8(reply.at(8)) : 0;
+    QByteArray firmwareTime;
+    for (int i = 9; i <= 13; ++i)
+        firmwareTime.append(byteAt(reply, i));
+    const QByteArray version = reply.mid(14, 4) + reply.mid(24);
+
+    message(QStringLiteral("cpu:%1  old firmware time:%2 version:%3")
+                    .arg(cpu)
+                    .arg(hexText(firmwareTime), hexText(version)));
+    return replied;
+}
+
+QByteArray BrotherFirmwareHandle::readAllBuff()
+{
+    QFile image(file);
+    if (!image.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return image.readAll();
+}
+
+bool BrotherFirmwareHandle::sendFirmwareData(QTcpSocket *socket, QByteArray &reply)
+{
+    const QByteArray image = readAllBuff();
+    qDebug() << "sendFirmwareData" << image.size();
+    sendData(socket, HeadBoardFrame::Command, HeadBoardFrame::FirmwareData, image, reply, timeouts.dataReply);
+    qDebug() << "sendFirmwareData" << "recv" << reply;
+    return checkOk(reply, HeadBoardFrame::Command, HeadBoardFrame::FirmwareData);
+}
+
+QString BrotherFirmwareHandle::start(bool &ok, ProgressCallback progress, MessageCallback message)
+{
+    ok = false;
+    _socket = std::make_shared<QTcpSocket>();
+    QTcpSocket *socket = _socket.get();
+    QString status;
+
+    socket->connectToHost(ip, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    if (!socket->waitForConnected(timeouts.connect)) {
+        status = QStringLiteral("connet to board failed ! ip:%1 port:%2").arg(ip).arg(port);
+        message(status);
+        qDebug() << "_socket->waitForConnected failed !" << ip << port << socket->error();
+    } else if (readVersion(socket, message)) {
+        progress(5);
+        QByteArray reply;
+        if (!sendFirmwareData(socket, reply)) {
+            status = QStringLiteral("upgrade failed! error message:") + hexText(reply);
+            message(status);
+        } else {
+            progress(20);
+            // The board flashes the image and then reports, unasked.
+            if (!socket->waitForReadyRead(timeouts.completion)) {
+                status = QStringLiteral("upgrade failed ! wait 0x9003 time out !");
+                message(status);
+            } else {
+                const QByteArray completion = socket->readAll();
+                if (checkOk(completion, HeadBoardFrame::Command, HeadBoardFrame::Completion)) {
+                    status = QStringLiteral("upgread ok !");
+                    message(status);
+                    emit finished();
+                    ok = true;
+                } else {
+                    status = QStringLiteral("upgrade failed! error message:") + hexText(completion);
+                    message(status);
+                }
+            }
+        }
+    }
+
+    if (socket->isOpen())
+        socket->close();
+    // Unsent image bytes keep a closed socket in its closing state; drop
+    // them here, in the socket's own thread, since the object may be
+    // released on another one.
+    if (socket->state() != QAbstractSocket::UnconnectedState)
+        socket->abort();
+    return status;
+}
