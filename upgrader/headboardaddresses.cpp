@@ -27,16 +27,20 @@ quint16 portSetting(const QSettings &settings)
 }
 
 // A sandboxed run (tests, demos) must never reach the boards' real network:
-// there, every board address has to be a loopback one.
+// there, the boards default to 127.0.0.101 to 127.0.0.104 and every address
+// has to be a loopback one.
 QString hostSetting(const QSettings &settings, int board)
 {
-    QString host = settings.value(QStringLiteral("board%1").arg(board)).toString().trimmed();
+    const QString host = settings.value(QStringLiteral("board%1").arg(board)).toString().trimmed();
+    if (!SystemRoot::isSandboxed())
+        return host.isEmpty() ? HeadBoardAddresses::defaultHost(board) : host;
+
+    const QString loopback = QStringLiteral("127.0.0.%1").arg(100 + board);
     if (host.isEmpty())
-        host = HeadBoardAddresses::defaultHost(board);
-    if (SystemRoot::isSandboxed() && !QHostAddress(host).isLoopback()) {
-        const QString loopback = QStringLiteral("127.0.0.%1").arg(100 + board);
+        return loopback;
+    if (!QHostAddress(host).isLoopback()) {
         qWarning() << "head board address" << host << "is not loopback in a sandboxed run, using" << loopback;
-        host = loopback;
+        return loopback;
     }
     return host;
 }
