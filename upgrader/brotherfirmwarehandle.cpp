@@ -1,9 +1,12 @@
 #include "brotherfirmwarehandle.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QFile>
 #include <QTcpSocket>
 #include <QtEndian>
+
+#include <limits>
 
 namespace {
 
@@ -14,19 +17,21 @@ char byteAt(const QByteArray &bytes, int index)
 
 } // namespace
 
+QByteArray HeadBoardFrame::header(quint8 command, quint8 subCommand, quint32 payloadLength)
+{
+    QByteArray bytes(HeaderSize, Qt::Uninitialized);
+    bytes[0] = char(Marker);
+    bytes[1] = char(Marker);
+    bytes[2] = char(command);
+    bytes[3] = char(subCommand);
+    qToBigEndian<quint32>(payloadLength + 4, bytes.data() + 4);
+    qToBigEndian<quint32>(payloadLength, bytes.data() + 8);
+    return bytes;
+}
+
 QByteArray HeadBoardFrame::toBytes() const
 {
-    const quint32 length = quint32(payload.size());
-    QByteArray frame(HeaderSize, Qt::Uninitialized);
-    frame[0] = char(Marker);
-    frame[1] = char(Marker);
-    frame[2] = char(command);
-    frame[3] = char(subCommand);
-    qToBigEndian<quint32>(length + 4, frame.data() + 4);
-    qToBigEndian<quint32>(length, frame.data() + 8);
-    frame.reserve(HeaderSize + payload.size());
-    frame.append(payload);
-    return frame;
+    return header(command, subCommand, quint32(payload.size())) + payload;
 }
 
 BrotherFirmwareHandle::BrotherFirmwareHandle(QString file, QObject *parent)
@@ -50,20 +55,43 @@ QString BrotherFirmwareHandle::hexText(const QByteArray &bytes)
 bool BrotherFirmwareHandle::sendData(QTcpSocket *socket, quint8 command, quint8 subCommand,
                                      const QByteArray &payload, QByteArray &reply, int timeout)
 {
-    HeadBoardFrame frame;
-    frame.command = command;
-    frame.subCommand = subCommand;
-    frame.payload = payload;
-    socket->write(frame.toBytes());
+    const QDeadlineTimer deadline(timeout);
+    writeFrame(socket, HeadBoardFrame::header(command, subCommand, quint32(payload.size())), payload, deadline);
 
     // Whatever the first burst delivers is the reply: the board's frames
     // carry no length that the controller relies on.
-    if (!socket->waitForReadyRead(timeout)) {
+    if (socket->bytesAvailable() == 0 && !socket->waitForReadyRead(remainingMs(deadline))) {
         reply.clear();
         return false;
     }
     reply = socket->readAll();
     return true;
+}
+
+// The frame is handed to the socket in slices, each once the socket has
+// drained the previous one, so that a large image is not copied whole into
+// the socket's buffer. Writing stops early when the board has answered
+// already (a refusal needs no more bytes) or the exchange's time is up.
+void BrotherFirmwareHandle::writeFrame(QTcpSocket *socket, const QByteArray &header, const QByteArray &payload,
+                                       const QDeadlineTimer &deadline)
+{
+    constexpr qint64 Slice = 1 << 16;
+    socket->write(header);
+    qint64 offset = 0;
+    while (offset < payload.size() && socket->bytesAvailable() == 0) {
+        if (socket->bytesToWrite() < Slice) {
+            const qint64 size = qMin<qint64>(Slice, payload.size() - offset);
+            socket->write(payload.constData() + offset, size);
+            offset += size;
+        } else if (!socket->waitForBytesWritten(remainingMs(deadline))) {
+            return;
+        }
+    }
+}
+
+int BrotherFirmwareHandle::remainingMs(const QDeadlineTimer &deadline)
+{
+    return int(qMin<qint64>(deadline.remainingTime(), std::numeric_limits<int>::max()));
 }
 
 bool BrotherFirmwareHandle::checkOk(const QByteArray &reply, quint8 command, quint8 subCommand)

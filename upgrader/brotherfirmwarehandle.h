@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QDeadlineTimer;
 class QTcpSocket;
 
 // One frame of the print-head board's command protocol, as the controller
@@ -27,6 +28,8 @@ struct HeadBoardFrame
     quint8 subCommand = ReadVersion;
     QByteArray payload;
 
+    // The 12 bytes before a payload of the given length.
+    static QByteArray header(quint8 command, quint8 subCommand, quint32 payloadLength);
     QByteArray toBytes() const;
 };
 
@@ -84,6 +87,9 @@ private:
 
     // Private helper members.
     Timeouts timeouts;
+    static void writeFrame(QTcpSocket *socket, const QByteArray &header, const QByteArray &payload,
+                           const QDeadlineTimer &deadline);
+    static int remainingMs(const QDeadlineTimer &deadline);
 
     // Lets the tests shorten the waits; the program always uses the defaults.
     friend class HeadBoardTestAccess;

@@ -54,6 +54,7 @@ private slots:
     void download();
     void successSendsVersionFrameThenImage();
     void missingImageSendsEmptyFrame();
+    void earlyRefusalStopsTheImage();
 
 private:
     QString writeImage(const QByteArray &content) const
@@ -283,6 +284,30 @@ void HeadBoardHandleTest::missingImageSendsEmptyFrame()
     // This board accepts whatever it gets; the outcome is the board's.
     QVERIFY(ok);
     QCOMPARE(messages.last(), QStringLiteral("upgread ok !"));
+}
+
+// A board that refuses right after the header and reads no further must not
+// hold the download until the data reply's time-out: its answer ends the
+// exchange as soon as it comes.
+void HeadBoardHandleTest::earlyRefusalStopsTheImage()
+{
+    HeadBoardSim::Script script = scripted(Reply::Answer, Reply::Reject, Reply::Answer);
+    script.replyBeforePayload = true;
+    HeadBoardSim board(script);
+    QVERIFY(board.listen(BoardAddress, 0));
+    auto handle = quickHandle(writeImage(QByteArray(32 << 20, '\x11')), board);
+    HeadBoardTestAccess::setTimeouts(*handle, 2000, 1000, 120000, 1000);
+
+    QElapsedTimer clock;
+    clock.start();
+    bool ok = true;
+    QStringList messages;
+    handle->start(ok, [](int) {}, [&](QString text) { messages << text; });
+    QVERIFY(!ok);
+    QCOMPARE(messages, QStringList({DefaultReport, "upgrade failed! error message:40 40 90 02 00 00 00 04 01 00 00 00"}));
+    QVERIFY2(clock.elapsed() < 60000, "the download waited for the data reply's time-out");
+    QCOMPARE(board.frames().size(), 2);
+    QVERIFY(board.frames().at(1).payloadReceived == 0);
 }
 
 ZV_SANDBOXED_TEST_MAIN(HeadBoardHandleTest, QCoreApplication)

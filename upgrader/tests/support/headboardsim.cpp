@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -103,6 +104,12 @@ private:
             frame.payloadLength = qFromBigEndian<quint32>(frame.header.constData() + 8);
 
             const Script script = m_sim.script();
+            if (script.replyBeforePayload && frame.subCommand == FirmwareData) {
+                record(frame, script);
+                send(socket, script.data, resultReply(FirmwareData, true), resultReply(FirmwareData, false));
+                pause(std::numeric_limits<int>::max());
+                return;
+            }
             if (script.keepPayload)
                 frame.payload.reserve(int(frame.payloadLength));
             while (frame.payloadReceived < frame.payloadLength) {

@@ -25,6 +25,9 @@ struct HeadBoardScript
     HeadBoardReply completion = HeadBoardReply::Answer;
     // Data reply and completion frame in one write.
     bool joinDataAndCompletion = false;
+    // The data reply goes out as soon as the firmware frame's header came;
+    // the board then reads nothing more (a board refusing an image early).
+    bool replyBeforePayload = false;
     // Time the board "flashes" before it reports completion; the gap also
     // keeps the data reply and the completion frame apart on the wire.
     int completionDelayMs = 100;
