@@ -75,7 +75,7 @@ bool BrotherFirmwareHandle::sendData(QTcpSocket *socket, quint8 command, quint8 
 void BrotherFirmwareHandle::writeFrame(QTcpSocket *socket, const QByteArray &header, const QByteArray &payload,
                                        const QDeadlineTimer &deadline)
 {
-    constexpr qint64 Slice = 1 << 16;
+    constexpr qint64 Slice = 1 << 20;
     socket->write(header);
     qint64 offset = 0;
     while (offset < payload.size() && socket->bytesAvailable() == 0) {

@@ -1,17 +1,24 @@
 // Head-board download throughput: a 64 MiB image sent to four simulated
-// boards on loopback by BrotherFirmwareHandle, against a plain socket send
-// of the same frames to the same boards in the same run. Each side is timed
-// from the connection to the board's data reply; the flashing time after it
-// is the board's, not ours. Prints the times and their ratio (goal <= 1.3).
+// boards (the headboardsim program, on 127.0.0.101 to 127.0.0.104) by
+// BrotherFirmwareHandle, against plain socket sends of the same frames to
+// the same boards in the same run. Each side is timed from the connection to
+// the board's data reply; the flashing time after it is the board's, not
+// ours. The handler must read the image from its file for every board, so
+// the floor that the goal (ratio <= 1.3) refers to reads the file too; the
+// ratio to a send of bytes already in memory is printed beside it.
 //   headboard_bench [rounds]
 
 #include "brotherfirmwarehandle.h"
-#include "headboardsim.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -20,11 +27,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
 
 constexpr int ImageSize = 64 * 1024 * 1024;
+
+struct Board
+{
+    QHostAddress address;
+    quint16 port = 0;
+};
 
 bool sendAll(int fd, const char *data, qint64 size)
 {
@@ -47,7 +61,7 @@ bool receiveSome(int fd)
 // Version frame, its reply, the firmware frame, its reply: plain sockets.
 // With a file, the frame is read from it inside the timed part, the way the
 // handler has to.
-qint64 plainSend(const HeadBoardSim &board, const QByteArray &image, const QString &file = QString())
+qint64 plainSend(const Board &board, const QByteArray &image, const QString &file = QString())
 {
     HeadBoardFrame version;
     HeadBoardFrame data;
@@ -71,8 +85,8 @@ qint64 plainSend(const HeadBoardSim &board, const QByteArray &image, const QStri
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
-    peer.sin_port = htons(board.port());
-    peer.sin_addr.s_addr = htonl(board.address().toIPv4Address());
+    peer.sin_port = htons(board.port);
+    peer.sin_addr.s_addr = htonl(board.address.toIPv4Address());
     bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&peer), sizeof peer) == 0
             && sendAll(fd, versionFrame.constData(), versionFrame.size()) && receiveSome(fd)
             && sendAll(fd, dataFrame.constData(), dataFrame.size()) && receiveSome(fd);
@@ -83,10 +97,10 @@ qint64 plainSend(const HeadBoardSim &board, const QByteArray &image, const QStri
 }
 
 // The handler's download, up to the accepted data reply (its progress 20).
-qint64 handlerSend(const HeadBoardSim &board, const QString &file)
+qint64 handlerSend(const Board &board, const QString &file)
 {
     BrotherFirmwareHandle handle(file);
-    handle.setIp(board.address().toString(), board.port());
+    handle.setIp(board.address.toString(), board.port);
     QElapsedTimer clock;
     qint64 elapsed = -1;
     bool ok = false;
@@ -105,6 +119,48 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// A port that is free on the first board's address right now.
+quint16 freePort(const QHostAddress &address)
+{
+    QTcpServer probe;
+    return probe.listen(address, 0) ? probe.serverPort() : 0;
+}
+
+bool answers(const Board &board)
+{
+    QTcpSocket socket;
+    socket.connectToHost(board.address, board.port);
+    return socket.waitForConnected(200);
+}
+
+// The four simulated boards as programs of their own, built beside the tests.
+bool startBoards(std::vector<std::unique_ptr<QProcess>> &processes, std::vector<Board> &boards)
+{
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../tests/headboardsim");
+    const quint16 port = freePort(QHostAddress(QStringLiteral("127.0.0.101")));
+    for (int n = 1; n <= 4; ++n) {
+        const Board board{QHostAddress(QStringLiteral("127.0.0.%1").arg(100 + n)), port};
+        auto process = std::make_unique<QProcess>();
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(program, {QStringLiteral("--address"), board.address.toString(), QStringLiteral("--port"),
+                                 QString::number(port), QStringLiteral("--flash-ms"), QStringLiteral("20")});
+        if (!process->waitForStarted(5000)) {
+            std::fprintf(stderr, "headboard_bench: cannot start %s\n", qPrintable(program));
+            return false;
+        }
+        processes.push_back(std::move(process));
+        boards.push_back(board);
+    }
+    for (const Board &board : boards) {
+        for (int attempt = 0; attempt < 50 && !answers(board); ++attempt)
+            QThread::msleep(100);
+        if (!answers(board))
+            return false;
+    }
+    return true;
 }
 
 void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
@@ -133,12 +189,10 @@ int main(int argc, char *argv[])
     }
     out.close();
 
-    HeadBoardSim::Script script;
-    script.keepPayload = false;
-    script.completionDelayMs = 20;
-    HeadBoardRack rack(script);
-    if (!rack.isListening()) {
-        std::fprintf(stderr, "headboard_bench: cannot start the simulated boards\n");
+    std::vector<std::unique_ptr<QProcess>> processes;
+    std::vector<Board> boards;
+    if (!startBoards(processes, boards)) {
+        std::fprintf(stderr, "headboard_bench: the simulated boards did not start\n");
         return 1;
     }
 
@@ -146,9 +200,10 @@ int main(int argc, char *argv[])
     for (int round = 0; round < rounds; ++round) {
         double plain = 0, read = 0, handler = 0;
         for (int board = 1; board <= 4; ++board) {
-            const qint64 p = plainSend(*rack.board(board), image);
-            const qint64 r = plainSend(*rack.board(board), image, file);
-            const qint64 h = handlerSend(*rack.board(board), file);
+            const Board &peer = boards[size_t(board - 1)];
+            const qint64 p = plainSend(peer, image);
+            const qint64 r = plainSend(peer, image, file);
+            const qint64 h = handlerSend(peer, file);
             if (p < 0 || r < 0 || h < 0) {
                 std::fprintf(stderr, "headboard_bench: board %d did not take the image\n", board);
                 return 1;
@@ -167,6 +222,10 @@ int main(int argc, char *argv[])
     std::printf("64 MiB to 4 boards, median of %d rounds: plain send %.1f ms, plain read+send %.1f ms, "
                 "BrotherFirmwareHandle %.1f ms\n",
                 rounds, plain, read, handler);
+    for (auto &process : processes) {
+        process->terminate();
+        process->waitForFinished(5000);
+    }
     std::printf("ratio to plain read+send %.2f (goal <= 1.30); to plain send of bytes in memory %.2f\n",
                 handler / read, handler / plain);
     return 0;

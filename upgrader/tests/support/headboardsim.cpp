@@ -57,7 +57,8 @@ protected:
         if (!listening)
             return;
         while (!m_sim.m_stop) {
-            if (!server.waitForNewConnection(PollMs))
+            // One wait may accept several connections at once.
+            if (!server.hasPendingConnections() && !server.waitForNewConnection(PollMs))
                 continue;
             std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
             ++m_sim.m_connections;
