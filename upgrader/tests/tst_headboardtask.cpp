@@ -4,6 +4,8 @@
 #include "upgradehanlde.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QTcpServer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
@@ -44,6 +46,7 @@ private slots:
     void eventRowNamesChosenFile();
     void addressSettings_data();
     void addressSettings();
+    void simulatorScriptServesARun();
 
 private:
     // Runs one update against the rack and waits for its end.
@@ -230,6 +233,44 @@ void UpgradeHanldeTest::addressSettings()
     QCOMPARE(addresses.hosts, hosts);
     QCOMPARE(int(addresses.port), port);
     QCOMPARE(HeadBoardAddresses::defaultHost(3), QStringLiteral("192.168.200.103"));
+}
+
+// The run command's way: four simulator programs started by the script,
+// which also points the settings at them.
+void UpgradeHanldeTest::simulatorScriptServesARun()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress(QStringLiteral("127.0.0.101")), 0));
+    const QString port = QString::number(probe.serverPort());
+    probe.close();
+
+    const QString script = Sandbox::sourceDir() + QStringLiteral("/upgrader/tests/support/sim-headboards.sh");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
+    for (int board = 1; board <= 4; ++board)
+        env.insert(QStringLiteral("HEADBOARD_%1_OPTIONS").arg(board), QStringLiteral("--flash-ms 50"));
+    const auto runScript = [&](const QStringList &args) {
+        QProcess bash;
+        bash.setProcessEnvironment(env);
+        bash.setProcessChannelMode(QProcess::ForwardedChannels);
+        bash.start(Sandbox::hostTool(QStringLiteral("bash")), QStringList{script} + args);
+        return bash.waitForFinished(20000) && bash.exitCode() == 0;
+    };
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/headboardsim");
+    QVERIFY(runScript({QStringLiteral("start"), m_sandbox.root(), program, port}));
+
+    m_handle->updatePath = m_sandbox.path(ChosenFile);
+    m_handle->updateBrotherHeadBoard(m_copy);
+    const bool ended = QTest::qWaitFor([this] { return !m_status.isEmpty(); }, 30000);
+    QVERIFY(runScript({QStringLiteral("stop"), m_sandbox.root()}));
+    QVERIFY(ended);
+    QCOMPARE(m_status, QList<int>{1});
+    QCOMPARE(m_log.filter(">>>upgread ok !").size(), 4);
+    const QByteArray settings = [&] {
+        QFile ini(m_sandbox.path("/opt/zelvor_config/config.ini"));
+        return ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray();
+    }();
+    QVERIFY(settings.contains("board4=127.0.0.104\nport=" + port.toLatin1()));
 }
 
 ZV_SANDBOXED_TEST_MAIN(UpgradeHanldeTest, QCoreApplication)
