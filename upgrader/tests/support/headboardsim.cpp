@@ -1,12 +1,11 @@
 #include "headboardsim.h"
 
-#include <QMutexLocker>
-#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtEndian>
 
 #include <cstdio>
+#include <future>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -43,18 +42,18 @@ class HeadBoardSim::Server : public QThread
 public:
     Server(HeadBoardSim &sim, quint16 port) : m_sim(sim), m_requestedPort(port) {}
 
-    QSemaphore ready;
-    bool listening = false;
+    // The port listened on, 0 when the address could not be bound.
+    std::promise<quint16> listening;
     quint16 port = 0;
 
 protected:
     void run() override
     {
         QTcpServer server;
-        listening = server.listen(m_sim.m_address, m_requestedPort);
+        const bool bound = server.listen(m_sim.m_address, m_requestedPort);
         port = server.serverPort();
-        ready.release();
-        if (!listening)
+        listening.set_value(bound ? port : 0);
+        if (!bound)
             return;
         while (!m_sim.m_stop) {
             // One wait may accept several connections at once.
@@ -138,7 +137,7 @@ private:
                         qPrintable(m_sim.m_address.toString()), unsigned(port), subCommandName(frame.subCommand),
                         static_cast<long long>(frame.payloadReceived));
         std::fflush(stdout);
-        QMutexLocker lock(&m_sim.m_mutex);
+        std::lock_guard<std::mutex> lock(m_sim.m_mutex);
         m_sim.m_frames.append(frame);
     }
 
@@ -232,33 +231,33 @@ bool HeadBoardSim::listen(const QHostAddress &address, quint16 port)
         return false;
     m_address = address;
     m_thread = new Server(*this, port);
+    std::future<quint16> bound = m_thread->listening.get_future();
     m_thread->start();
-    m_thread->ready.acquire();
-    if (!m_thread->listening) {
+    m_port = bound.get();
+    if (!m_port) {
         m_thread->wait();
         delete m_thread;
         m_thread = nullptr;
         return false;
     }
-    m_port = m_thread->port;
     return true;
 }
 
 QList<HeadBoardSim::Frame> HeadBoardSim::frames() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_frames;
 }
 
 void HeadBoardSim::setScript(const Script &script)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_script = script;
 }
 
 HeadBoardSim::Script HeadBoardSim::script() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_script;
 }
 

@@ -4,10 +4,10 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
-#include <QMutex>
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 
 // How a simulated print-head board answers one kind of frame.
 enum class HeadBoardReply {
@@ -92,7 +92,7 @@ private:
     QHostAddress m_address;
     quint16 m_port = 0;
     Server *m_thread = nullptr;
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QList<Frame> m_frames;
     std::atomic<int> m_connections{0};
     std::atomic<bool> m_stop{false};
