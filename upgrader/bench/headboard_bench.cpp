@@ -200,10 +200,17 @@ int main(int argc, char *argv[])
     for (int round = 0; round < rounds; ++round) {
         double plain = 0, read = 0, handler = 0;
         for (int board = 1; board <= 4; ++board) {
+            // The three sends take turns in going first, so that none
+            // always meets the memory and the board in the same state.
             const Board &peer = boards[size_t(board - 1)];
-            const qint64 p = plainSend(peer, image);
-            const qint64 r = plainSend(peer, image, file);
-            const qint64 h = handlerSend(peer, file);
+            qint64 p = 0, r = 0, h = 0;
+            for (int turn = 0; turn < 3; ++turn) {
+                switch ((round + board + turn) % 3) {
+                case 0: p = plainSend(peer, image); break;
+                case 1: r = plainSend(peer, image, file); break;
+                default: h = handlerSend(peer, file); break;
+                }
+            }
             if (p < 0 || r < 0 || h < 0) {
                 std::fprintf(stderr, "headboard_bench: board %d did not take the image\n", board);
                 return 1;
