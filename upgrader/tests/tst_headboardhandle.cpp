@@ -8,6 +8,11 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <memory>
 
 using Reply = HeadBoardSim::Reply;
@@ -55,6 +60,7 @@ private slots:
     void successSendsVersionFrameThenImage();
     void missingImageSendsEmptyFrame();
     void earlyRefusalStopsTheImage();
+    void connectionWaitIsBounded();
 
 private:
     QString writeImage(const QByteArray &content) const
@@ -308,6 +314,43 @@ void HeadBoardHandleTest::earlyRefusalStopsTheImage()
     QVERIFY2(clock.elapsed() < 60000, "the download waited for the data reply's time-out");
     QCOMPARE(board.frames().size(), 2);
     QVERIFY(board.frames().at(1).payloadReceived == 0);
+}
+
+// A board whose connection queue is full leaves the connection pending
+// rather than refusing it: the connection wait ends the download.
+void HeadBoardHandleTest::connectionWaitIsBounded()
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(BoardAddress.toIPv4Address());
+    socklen_t length = sizeof address;
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), length) == 0);
+    QVERIFY(::listen(listener, 0) == 0);
+    QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0);
+    const quint16 port = ntohs(address.sin_port);
+    // Never accepted: these fill the queue.
+    QList<QTcpSocket *> fillers;
+    for (int i = 0; i < 2; ++i) {
+        fillers << new QTcpSocket(this);
+        fillers.last()->connectToHost(BoardAddress, port);
+        fillers.last()->waitForConnected(300);
+    }
+
+    BrotherFirmwareHandle handle(writeImage("image bytes"));
+    handle.setIp(BoardAddress.toString(), port);
+    HeadBoardTestAccess::setTimeouts(handle, 300, 1000, 1000, 1000);
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("_socket->waitForConnected failed ! \"127.0.0.101\" %1 "
+                                                              "QAbstractSocket::SocketTimeoutError")
+                                                        .arg(port)));
+    bool ok = true;
+    QStringList messages;
+    handle.start(ok, [](int) {}, [&](QString text) { messages << text; });
+    qDeleteAll(fillers);
+    ::close(listener);
+    QVERIFY(!ok);
+    QCOMPARE(messages, QStringList{QStringLiteral("connet to board failed ! ip:127.0.0.101 port:%1").arg(port)});
 }
 
 ZV_SANDBOXED_TEST_MAIN(HeadBoardHandleTest, QCoreApplication)
