@@ -146,7 +146,7 @@ bool startBoards(std::vector<std::unique_ptr<QProcess>> &processes, std::vector<
         process->setStandardOutputFile(QProcess::nullDevice());
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process->start(program, {QStringLiteral("--address"), board.address.toString(), QStringLiteral("--port"),
-                                 QString::number(port), QStringLiteral("--flash-ms"), QStringLiteral("20")});
+                                 QString::number(port), QStringLiteral("--flash-ms"), QStringLiteral("200")});
         if (!process->waitForStarted(5000)) {
             std::fprintf(stderr, "headboard_bench: cannot start %s\n", qPrintable(program));
             return false;

@@ -248,7 +248,7 @@ void UpgradeHanldeTest::simulatorScriptServesARun()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
     for (int board = 1; board <= 4; ++board)
-        env.insert(QStringLiteral("HEADBOARD_%1_OPTIONS").arg(board), QStringLiteral("--flash-ms 50"));
+        env.insert(QStringLiteral("HEADBOARD_%1_OPTIONS").arg(board), QStringLiteral("--flash-ms 300"));
     const auto runScript = [&](const QStringList &args) {
         QProcess bash;
         bash.setProcessEnvironment(env);

@@ -18,7 +18,7 @@ constexpr quint8 FirmwareData = 0x02;
 constexpr quint8 Completion = 0x03;
 constexpr int HeaderSize = 12;
 constexpr int PollMs = 50;
-constexpr int SplitGapMs = 200;
+constexpr int SplitGapMs = 300;
 // A split reply breaks right after its four command bytes, so the first
 // segment alone is never a whole frame.
 constexpr int SplitAt = 4;

@@ -15,7 +15,8 @@ enum class HeadBoardReply {
     Silent,  // nothing; the connection stays open
     Reject,  // the expected frame with result byte 8 set to 1
     Garbage, // bytes that are no frame at all
-    Split,   // the expected frame in two segments, 200 ms apart
+    Split,   // the expected frame in two segments: its four command bytes,
+             // then the rest 300 ms later
 };
 
 struct HeadBoardScript
@@ -30,7 +31,7 @@ struct HeadBoardScript
     bool replyBeforePayload = false;
     // Time the board "flashes" before it reports completion; the gap also
     // keeps the data reply and the completion frame apart on the wire.
-    int completionDelayMs = 100;
+    int completionDelayMs = 250;
     // Keep the firmware bytes received (off for large images).
     bool keepPayload = true;
     quint8 cpu = 1;
