@@ -6,7 +6,11 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <cerrno>
 #include <limits>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -68,24 +72,36 @@ bool BrotherFirmwareHandle::sendData(QTcpSocket *socket, quint8 command, quint8 
     return true;
 }
 
-// The frame is handed to the socket in slices, each once the socket has
-// drained the previous one, so that a large image is not copied whole into
-// the socket's buffer. Writing stops early when the board has answered
-// already (a refusal needs no more bytes) or the exchange's time is up.
+// The header goes through the socket; the payload goes straight from the
+// image to the socket's descriptor as fast as the board takes it, since Qt 5
+// would first copy all of it into the socket's own buffer. Writing stops
+// early when the board has answered already (a refusal needs no more bytes)
+// or the exchange's time is up; the reply is then read through the socket.
 void BrotherFirmwareHandle::writeFrame(QTcpSocket *socket, const QByteArray &header, const QByteArray &payload,
                                        const QDeadlineTimer &deadline)
 {
-    constexpr qint64 Slice = 1 << 20;
     socket->write(header);
-    qint64 offset = 0;
-    while (offset < payload.size() && socket->bytesAvailable() == 0) {
-        if (socket->bytesToWrite() < Slice) {
-            const qint64 size = qMin<qint64>(Slice, payload.size() - offset);
-            socket->write(payload.constData() + offset, size);
-            offset += size;
-        } else if (!socket->waitForBytesWritten(remainingMs(deadline))) {
+    while (socket->bytesToWrite() > 0) {
+        if (!socket->waitForBytesWritten(remainingMs(deadline)))
             return;
-        }
+    }
+    const int fd = int(socket->socketDescriptor());
+    const char *data = payload.constData();
+    qint64 left = payload.size();
+    while (left > 0 && socket->bytesAvailable() == 0) {
+        pollfd ready{fd, POLLOUT | POLLIN, 0};
+        const int polled = ::poll(&ready, 1, remainingMs(deadline));
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0 || (ready.revents & (POLLIN | POLLERR | POLLHUP)))
+            return;
+        const ssize_t sent = ::send(fd, data, size_t(left), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (sent < 0)
+            return;
+        data += sent;
+        left -= sent;
     }
 }
 
