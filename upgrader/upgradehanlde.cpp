@@ -15,8 +15,10 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include "brotherfirmwarehandle.h"
 #include "databasemanagerservice.h"
 #include "firmwareupdate.h"
+#include "headboardaddresses.h"
 #include "powerboardframe.h"
 #include "raucinstall.h"
 #include "serialhandle.h"
@@ -513,7 +515,38 @@ void UpgradeHanlde::updeteFirmware(QString path)
 
 void UpgradeHanlde::updateBrotherHeadBoard(QString path)
 {
+    emit progressChanged(0);
     headBoardFile = path;
+    const HeadBoardAddresses addresses = HeadBoardAddresses::load();
+    pool.start([this, addresses] { updateHeadBoards(addresses); }, 0);
+}
+
+// Pool task: the boards one after the other; the first failure ends the run
+// and leaves the later boards untouched.
+void UpgradeHanlde::updateHeadBoards(const HeadBoardAddresses &addresses)
+{
+    const auto message = [this](QString text) { writelog(text, true); };
+    for (int board = 1; board <= HeadBoardAddresses::BoardCount; ++board) {
+        const QString ip = addresses.hosts.at(board - 1);
+        writelog(QStringLiteral("write:") + ip, true);
+        headBoard = std::make_shared<BrotherFirmwareHandle>(headBoardFile);
+        headBoard->setIp(ip, addresses.port);
+
+        // The board's own steps (5 and 20) move the bar within its quarter.
+        const float base = (board - 1) * 25.0f;
+        const auto progress = [this, base](int percent) { emit progressChanged(base + percent); };
+        bool ok = false;
+        headBoard->start(ok, progress, message);
+        if (!ok) {
+            emit progressChanged(0);
+            emit updateBrotherFirmwareFinished(0);
+            setDataToDB(QStringLiteral("Sub Firmware Update failed! path: ") + updatePath);
+            return;
+        }
+        emit progressChanged(board * 25.0f);
+    }
+    emit updateBrotherFirmwareFinished(1);
+    setDataToDB(QStringLiteral("Sub Firmware Update finished! path: ") + updatePath);
 }
 
 // ---- Power-control board ----

@@ -23,6 +23,7 @@ class SerialHandle;
 class TCPServer;
 class RaucInstall;
 struct rtc_time;
+struct HeadBoardAddresses;
 
 // Every unit that includes the controller holds its own copy of the version.
 static const QString Version = QStringLiteral("1.1.0");
@@ -140,6 +141,9 @@ private:
     void installDeb();
     void reportZvApkProgress(float pct, const std::string &msg, bool busy);
     int dpkgTimeoutMs = 3600 * 1000;
+
+    // Print-head boards: the pool task of updateBrotherHeadBoard.
+    void updateHeadBoards(const HeadBoardAddresses &addresses);
 
     friend class UpgradeHanldeTest; // drives the timer handlers in tests
 };

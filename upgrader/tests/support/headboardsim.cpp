@@ -1,0 +1,343 @@
+#include "headboardsim.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtEndian>
+
+#include <cstdio>
+#include <future>
+#include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr quint8 ReadVersion = 0x00;
+constexpr quint8 FirmwareData = 0x02;
+constexpr quint8 Completion = 0x03;
+constexpr int HeaderSize = 12;
+constexpr int PollMs = 50;
+constexpr int SplitGapMs = 300;
+// A split reply breaks right after its four command bytes, so the first
+// segment alone is never a whole frame.
+constexpr int SplitAt = 4;
+
+const char *subCommandName(quint8 subCommand)
+{
+    switch (subCommand) {
+    case ReadVersion: return "read version";
+    case FirmwareData: return "firmware data";
+    case Completion: return "completion";
+    default: return "unknown";
+    }
+}
+
+} // namespace
+
+// The serving thread: blocking accepts and reads, polled so that the
+// simulator can stop within a fraction of a second.
+class HeadBoardSim::Server : public QThread
+{
+public:
+    Server(HeadBoardSim &sim, quint16 port) : m_sim(sim), m_requestedPort(port) {}
+
+    // The port listened on, 0 when the address could not be bound.
+    std::promise<quint16> listening;
+    quint16 port = 0;
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        const bool bound = server.listen(m_sim.m_address, m_requestedPort);
+        port = server.serverPort();
+        listening.set_value(bound ? port : 0);
+        if (!bound)
+            return;
+        while (!m_sim.m_stop) {
+            // One wait may accept several connections at once.
+            if (!server.hasPendingConnections() && !server.waitForNewConnection(PollMs))
+                continue;
+            std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+            ++m_sim.m_connections;
+            serve(*socket);
+            socket->abort();
+        }
+    }
+
+private:
+    bool stopping() const { return m_sim.m_stop; }
+
+    bool waitForData(QTcpSocket &socket)
+    {
+        while (!stopping()) {
+            if (socket.waitForReadyRead(PollMs))
+                return true;
+            if (socket.state() != QAbstractSocket::ConnectedState)
+                return false;
+        }
+        return false;
+    }
+
+    bool readExactly(QTcpSocket &socket, char *into, qint64 size)
+    {
+        qint64 have = 0;
+        while (have < size) {
+            if (socket.bytesAvailable() == 0 && !waitForData(socket))
+                return false;
+            have += socket.read(into + have, size - have);
+        }
+        return true;
+    }
+
+    void serve(QTcpSocket &socket)
+    {
+        std::vector<char> chunk(1 << 20);
+        while (!stopping()) {
+            Frame frame;
+            frame.header.resize(HeaderSize);
+            if (!readExactly(socket, frame.header.data(), HeaderSize))
+                return;
+            frame.subCommand = quint8(frame.header.at(3));
+            frame.remainingLength = qFromBigEndian<quint32>(frame.header.constData() + 4);
+            frame.payloadLength = qFromBigEndian<quint32>(frame.header.constData() + 8);
+
+            const Script script = m_sim.script();
+            if (script.replyBeforePayload && frame.subCommand == FirmwareData) {
+                record(frame, script);
+                send(socket, script.data, resultReply(FirmwareData, true), resultReply(FirmwareData, false));
+                pause(std::numeric_limits<int>::max());
+                return;
+            }
+            if (script.keepPayload)
+                frame.payload.reserve(int(frame.payloadLength));
+            while (frame.payloadReceived < frame.payloadLength) {
+                if (socket.bytesAvailable() == 0 && !waitForData(socket))
+                    break;
+                const qint64 want = qMin<qint64>(qint64(chunk.size()), frame.payloadLength - frame.payloadReceived);
+                const qint64 got = socket.read(chunk.data(), want);
+                if (got <= 0)
+                    break;
+                if (script.keepPayload)
+                    frame.payload.append(chunk.data(), int(got));
+                frame.payloadReceived += got;
+            }
+            record(frame, script);
+            if (frame.payloadReceived < frame.payloadLength)
+                return;
+            answer(socket, frame.subCommand, script);
+        }
+    }
+
+    void record(const Frame &frame, const Script &script)
+    {
+        if (script.verbose)
+            std::printf("headboardsim %s:%u: %s frame, %lld payload bytes\n",
+                        qPrintable(m_sim.m_address.toString()), unsigned(port), subCommandName(frame.subCommand),
+                        static_cast<long long>(frame.payloadReceived));
+        std::fflush(stdout);
+        std::lock_guard<std::mutex> lock(m_sim.m_mutex);
+        m_sim.m_frames.append(frame);
+    }
+
+    void answer(QTcpSocket &socket, quint8 subCommand, const Script &script)
+    {
+        if (subCommand == ReadVersion) {
+            const QByteArray reply = script.versionBytes.isEmpty() ? versionReply(script.cpu) : script.versionBytes;
+            QByteArray rejected = versionReply(script.cpu);
+            rejected[8] = char(1);
+            send(socket, script.version, reply, rejected);
+        } else if (subCommand == FirmwareData) {
+            answerFirmware(socket, script);
+        }
+        // Anything else gets no answer, as a board would ignore it.
+    }
+
+    void answerFirmware(QTcpSocket &socket, const Script &script)
+    {
+        const QByteArray accepted = resultReply(FirmwareData, true);
+        if (script.joinDataAndCompletion && script.data == Reply::Answer) {
+            write(socket, accepted + completionBytes(script.completion));
+            return;
+        }
+        send(socket, script.data, accepted, resultReply(FirmwareData, false));
+        if (script.data != Reply::Answer && script.data != Reply::Split)
+            return;
+        pause(script.completionDelayMs);
+        send(socket, script.completion, resultReply(Completion, true), resultReply(Completion, false));
+        if (script.verbose && script.completion == Reply::Answer)
+            std::printf("headboardsim %s:%u: flashed, completion sent\n",
+                        qPrintable(m_sim.m_address.toString()), unsigned(port));
+        std::fflush(stdout);
+    }
+
+    static QByteArray completionBytes(Reply reply)
+    {
+        switch (reply) {
+        case Reply::Silent: return QByteArray();
+        case Reply::Reject: return resultReply(Completion, false);
+        case Reply::Garbage: return garbage();
+        default: return resultReply(Completion, true);
+        }
+    }
+
+    void send(QTcpSocket &socket, Reply reply, const QByteArray &accepted, const QByteArray &rejected)
+    {
+        switch (reply) {
+        case Reply::Answer: write(socket, accepted); break;
+        case Reply::Silent: break;
+        case Reply::Reject: write(socket, rejected); break;
+        case Reply::Garbage: write(socket, garbage()); break;
+        case Reply::Split:
+            write(socket, accepted.left(SplitAt));
+            pause(SplitGapMs);
+            write(socket, accepted.mid(SplitAt));
+            break;
+        }
+    }
+
+    static void write(QTcpSocket &socket, const QByteArray &bytes)
+    {
+        socket.write(bytes);
+        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(1000)) {
+        }
+    }
+
+    void pause(int ms) const
+    {
+        for (int slept = 0; slept < ms && !stopping(); slept += 10)
+            QThread::msleep(10);
+    }
+
+    HeadBoardSim &m_sim;
+    quint16 m_requestedPort;
+};
+
+HeadBoardSim::HeadBoardSim(Script script) : m_script(script) {}
+
+HeadBoardSim::~HeadBoardSim()
+{
+    m_stop = true;
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+bool HeadBoardSim::listen(const QHostAddress &address, quint16 port)
+{
+    if (m_thread || !address.isLoopback())
+        return false;
+    m_address = address;
+    m_thread = new Server(*this, port);
+    std::future<quint16> bound = m_thread->listening.get_future();
+    m_thread->start();
+    m_port = bound.get();
+    if (!m_port) {
+        m_thread->wait();
+        delete m_thread;
+        m_thread = nullptr;
+        return false;
+    }
+    return true;
+}
+
+QList<HeadBoardSim::Frame> HeadBoardSim::frames() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_frames;
+}
+
+void HeadBoardSim::setScript(const Script &script)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_script = script;
+}
+
+HeadBoardSim::Script HeadBoardSim::script() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_script;
+}
+
+QByteArray HeadBoardSim::replyFrame(quint8 subCommand, const QByteArray &body)
+{
+    QByteArray frame(8, Qt::Uninitialized);
+    frame[0] = char(0x40);
+    frame[1] = char(0x40);
+    frame[2] = char(0x90);
+    frame[3] = char(subCommand);
+    qToBigEndian<quint32>(quint32(body.size()), frame.data() + 4);
+    return frame + body;
+}
+
+// 30 bytes: cpu number, a five-byte build time, a four-byte version, six
+// reserved bytes and a six-byte version name.
+QByteArray HeadBoardSim::versionReply(quint8 cpu)
+{
+    QByteArray body;
+    body.append(char(cpu));
+    body.append(QByteArray::fromHex("2026121709"));
+    body.append(QByteArray::fromHex("01020007"));
+    body.append(QByteArray(6, '\0'));
+    body.append("V1.2.7");
+    return replyFrame(ReadVersion, body);
+}
+
+QByteArray HeadBoardSim::resultReply(quint8 subCommand, bool accepted)
+{
+    QByteArray body(4, '\0');
+    if (!accepted)
+        body[0] = char(1);
+    return replyFrame(subCommand, body);
+}
+
+QByteArray HeadBoardSim::garbage()
+{
+    return QByteArrayLiteral("\x13\x37garbage\r\n");
+}
+
+HeadBoardRack::HeadBoardRack(HeadBoardSim::Script script, int missing)
+    : m_script(script), m_missing(missing)
+{
+    // Another program may hold the chosen port on one of the addresses:
+    // start over with a fresh port then.
+    for (int attempt = 0; attempt < 20 && !m_port; ++attempt) {
+        if (!startAll(0))
+            qDeleteAll(std::exchange(m_boards, {}));
+    }
+}
+
+HeadBoardRack::~HeadBoardRack()
+{
+    qDeleteAll(m_boards);
+}
+
+bool HeadBoardRack::startAll(quint16 port)
+{
+    for (int board = 1; board <= 4; ++board) {
+        if (board == m_missing) {
+            m_boards.append(nullptr);
+            continue;
+        }
+        HeadBoardSim::Script script = m_script;
+        script.cpu = quint8(board);
+        auto *sim = new HeadBoardSim(script);
+        m_boards.append(sim);
+        if (!sim->listen(QHostAddress(host(board)), port))
+            return false;
+        port = sim->port();
+    }
+    m_port = port;
+    return true;
+}
+
+QByteArray HeadBoardRack::settingsGroup() const
+{
+    QByteArray group = "[headboard]\n";
+    for (int board = 1; board <= 4; ++board)
+        group += QStringLiteral("board%1=%2\n").arg(board).arg(host(board)).toLatin1();
+    group += "port=" + QByteArray::number(m_port) + "\n";
+    return group;
+}

@@ -1,0 +1,357 @@
+#include "brotherfirmwarehandle.h"
+#include "headboardsim.h"
+#include "headboardtestaccess.h"
+#include "sandbox.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+
+using Reply = HeadBoardSim::Reply;
+Q_DECLARE_METATYPE(HeadBoardScript)
+
+namespace {
+
+const QHostAddress BoardAddress(QStringLiteral("127.0.0.101"));
+// What the simulated board's default version reply reads as.
+const QString DefaultReport =
+        QStringLiteral("cpu:1  old firmware time:20 26 12 17 09 version:01 02 00 07 56 31 2E 32 2E 37");
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+HeadBoardSim::Script scripted(Reply version, Reply data, Reply completion, bool joined = false)
+{
+    HeadBoardSim::Script script;
+    script.version = version;
+    script.data = data;
+    script.completion = completion;
+    script.joinDataAndCompletion = joined;
+    return script;
+}
+
+} // namespace
+
+class HeadBoardHandleTest : public QObject
+{
+    Q_OBJECT
+public:
+    explicit HeadBoardHandleTest(Sandbox &sandbox) : m_sandbox(sandbox) {}
+
+private slots:
+    void frameLayout_data();
+    void frameLayout();
+    void checkOk_data();
+    void checkOk();
+    void versionReport_data();
+    void versionReport();
+    void download_data();
+    void download();
+    void successSendsVersionFrameThenImage();
+    void missingImageSendsEmptyFrame();
+    void earlyRefusalStopsTheImage();
+    void connectionWaitIsBounded();
+
+private:
+    QString writeImage(const QByteArray &content) const
+    {
+        const QString file = m_sandbox.path("/media/usb/board.upd");
+        m_sandbox.writeFile("/media/usb/board.upd", content);
+        return file;
+    }
+    // A handle with waits short enough for the time-out paths.
+    static std::unique_ptr<BrotherFirmwareHandle> quickHandle(const QString &file, const HeadBoardSim &board)
+    {
+        auto handle = std::make_unique<BrotherFirmwareHandle>(file);
+        handle->setIp(board.address().toString(), board.port());
+        HeadBoardTestAccess::setTimeouts(*handle, 2000, 1000, 1000, 1000);
+        return handle;
+    }
+
+    Sandbox &m_sandbox;
+};
+
+void HeadBoardHandleTest::frameLayout_data()
+{
+    QTest::addColumn<int>("subCommand");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("read version") << 0x00 << QByteArray() << hex("404090000000000400000000");
+    QTest::newRow("firmware data") << 0x02 << QByteArray("ABC") << hex("40409002000000070000000341 4243");
+    // Multi-byte lengths are big-endian: 70000 = 0x00011170.
+    QByteArray large(70000, '\x5a');
+    QTest::newRow("large payload") << 0x02 << large << hex("404090020001117400011170") + large;
+}
+
+void HeadBoardHandleTest::frameLayout()
+{
+    QFETCH(int, subCommand);
+    QFETCH(QByteArray, payload);
+    QFETCH(QByteArray, expected);
+    HeadBoardFrame frame;
+    frame.subCommand = quint8(subCommand);
+    frame.payload = payload;
+    QCOMPARE(frame.toBytes(), expected);
+}
+
+void HeadBoardHandleTest::checkOk_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("subCommand");
+    QTest::addColumn<bool>("ok");
+
+    QTest::newRow("6 bytes") << hex("404090020000") << 0x02 << true;
+    QTest::newRow("8 bytes, length not read") << hex("40409002ffffffff") << 0x02 << true;
+    QTest::newRow("12 bytes accepted") << hex("404090030000000400000000") << 0x03 << true;
+    QTest::newRow("bytes after 9 not read") << hex("4040900300000004 0000ffff") << 0x03 << true;
+    QTest::newRow("5 bytes") << hex("4040900200") << 0x02 << false;
+    QTest::newRow("empty") << QByteArray() << 0x02 << false;
+    QTest::newRow("byte 8 set, 9 bytes") << hex("404090020000000401") << 0x02 << false;
+    QTest::newRow("byte 9 set") << hex("404090020000000400010000") << 0x02 << false;
+    QTest::newRow("byte 8 set") << hex("404090020000000401000000") << 0x02 << false;
+    QTest::newRow("first marker") << hex("414090020000000400000000") << 0x02 << false;
+    QTest::newRow("second marker") << hex("404190020000000400000000") << 0x02 << false;
+    QTest::newRow("wrong command") << hex("404091020000000400000000") << 0x02 << false;
+    QTest::newRow("wrong sub-command") << hex("404090020000000400000000") << 0x03 << false;
+}
+
+void HeadBoardHandleTest::checkOk()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, subCommand);
+    QFETCH(bool, ok);
+    BrotherFirmwareHandle handle(QString{});
+    QCOMPARE(handle.checkOk(reply, 0x90, quint8(subCommand)), ok);
+}
+
+void HeadBoardHandleTest::versionReport_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("report");
+
+    QTest::newRow("8 bytes") << hex("4040900000000000") << "cpu:0  old firmware time:00 00 00 00 00 version:";
+    QTest::newRow("12 bytes") << hex("404090000000000407aabbcc")
+                              << "cpu:7  old firmware time:AA BB CC 00 00 version:";
+    QTest::newRow("14 bytes") << hex("404090000000000407aabbccddee")
+                              << "cpu:7  old firmware time:AA BB CC DD EE version:";
+    QTest::newRow("16 bytes") << hex("404090000000000407aabbccddee0102")
+                              << "cpu:7  old firmware time:AA BB CC DD EE version:01 02";
+    QTest::newRow("30 bytes") << hex("40409000000000160520261217090102000799999999999956312e322e37")
+                              << "cpu:5  old firmware time:20 26 12 17 09 version:01 02 00 07 56 31 2E 32 2E 37";
+    QTest::newRow("cpu above 127") << HeadBoardSim::versionReply(200)
+                                   << "cpu:200  old firmware time:20 26 12 17 09 version:01 02 00 07 56 31 2E 32 2E 37";
+}
+
+// Decoded from real replies on a socket, as the board sends them.
+void HeadBoardHandleTest::versionReport()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, report);
+    HeadBoardSim::Script script;
+    script.versionBytes = reply;
+    HeadBoardSim board(script);
+    QVERIFY(board.listen(BoardAddress, 0));
+
+    QTcpSocket socket;
+    socket.connectToHost(board.address(), board.port());
+    QVERIFY(socket.waitForConnected(5000));
+    BrotherFirmwareHandle handle(QString{});
+    QStringList messages;
+    QVERIFY(handle.readVersion(&socket, [&](QString text) { messages << text; }));
+    QCOMPARE(messages, QStringList{report});
+}
+
+void HeadBoardHandleTest::download_data()
+{
+    QTest::addColumn<HeadBoardSim::Script>("script");
+    QTest::addColumn<QList<int>>("progress");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("ok");
+
+    const QString rejected = QStringLiteral("upgrade failed! error message:");
+    const QString noCompletion = QStringLiteral("upgrade failed ! wait 0x9003 time out !");
+    const QList<int> none;
+    const QList<int> sent{5};
+    const QList<int> accepted{5, 20};
+
+    // Nothing listens: connecting is refused at once.
+    QTest::newRow("unreachable") << scripted(Reply::Answer, Reply::Answer, Reply::Answer) << none
+                                 << QStringList{"connet to board failed ! ip:127.0.0.101 port:%1"} << false;
+    QTest::newRow("success") << scripted(Reply::Answer, Reply::Answer, Reply::Answer) << accepted
+                             << QStringList{DefaultReport, "upgread ok !"} << true;
+    QTest::newRow("no version reply")
+            << scripted(Reply::Silent, Reply::Answer, Reply::Answer) << none
+            << QStringList{"cpu:0  old firmware time:00 00 00 00 00 version:"} << false;
+    QTest::newRow("no data reply") << scripted(Reply::Answer, Reply::Silent, Reply::Answer) << sent
+                                   << QStringList{DefaultReport, rejected} << false;
+    QTest::newRow("image rejected") << scripted(Reply::Answer, Reply::Reject, Reply::Answer) << sent
+                                    << QStringList{DefaultReport, rejected + "40 40 90 02 00 00 00 04 01 00 00 00"}
+                                    << false;
+    QTest::newRow("garbage data reply")
+            << scripted(Reply::Answer, Reply::Garbage, Reply::Answer) << sent
+            << QStringList{DefaultReport, rejected + "13 37 67 61 72 62 61 67 65 0D 0A"} << false;
+    QTest::newRow("no completion") << scripted(Reply::Answer, Reply::Answer, Reply::Silent) << accepted
+                                   << QStringList{DefaultReport, noCompletion} << false;
+    QTest::newRow("completion rejected")
+            << scripted(Reply::Answer, Reply::Answer, Reply::Reject) << accepted
+            << QStringList{DefaultReport, rejected + "40 40 90 03 00 00 00 04 01 00 00 00"} << false;
+    // The reply is whatever the first burst delivers: no reassembly.
+    QTest::newRow("completion split") << scripted(Reply::Answer, Reply::Answer, Reply::Split) << accepted
+                                      << QStringList{DefaultReport, rejected + "40 40 90 03"} << false;
+    QTest::newRow("data reply split") << scripted(Reply::Answer, Reply::Split, Reply::Answer) << sent
+                                      << QStringList{DefaultReport, rejected + "40 40 90 02"} << false;
+    QTest::newRow("data reply and completion together")
+            << scripted(Reply::Answer, Reply::Answer, Reply::Answer, true) << accepted
+            << QStringList{DefaultReport, noCompletion} << false;
+}
+
+void HeadBoardHandleTest::download()
+{
+    QFETCH(HeadBoardSim::Script, script);
+    QFETCH(QList<int>, progress);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, ok);
+
+    auto board = std::make_unique<HeadBoardSim>(script);
+    QVERIFY(board->listen(BoardAddress, 0));
+    auto handle = quickHandle(writeImage("image bytes"), *board);
+    if (QTest::currentDataTag() == QLatin1String("unreachable")) {
+        const QString port = QString::number(board->port());
+        messages = QStringList{messages.first().arg(port)};
+        board.reset();
+        QTest::ignoreMessage(QtDebugMsg, qPrintable("_socket->waitForConnected failed ! \"127.0.0.101\" " + port
+                                                     + " QAbstractSocket::ConnectionRefusedError"));
+    }
+    QSignalSpy finished(handle.get(), &BrotherFirmwareHandle::finished);
+
+    QList<int> seenProgress;
+    QStringList seenMessages;
+    bool result = !ok;
+    const QString last = handle->start(
+            result, [&](int percent) { seenProgress << percent; }, [&](QString text) { seenMessages << text; });
+
+    QCOMPARE(result, ok);
+    QCOMPARE(seenProgress, progress);
+    QCOMPARE(seenMessages, messages);
+    QCOMPARE(finished.count(), ok ? 1 : 0);
+    // The version report is not the download's own status text.
+    QCOMPARE(last, messages.last().startsWith("cpu:") ? QString() : messages.last());
+}
+
+void HeadBoardHandleTest::successSendsVersionFrameThenImage()
+{
+    QByteArray image(300000, Qt::Uninitialized);
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char(i * 7 + i / 251);
+    HeadBoardSim board;
+    QVERIFY(board.listen(BoardAddress, 0));
+    auto handle = quickHandle(writeImage(image), board);
+
+    const QByteArray versionHex = HeadBoardSim::versionReply(1).toHex(' ').toUpper();
+    QTest::ignoreMessage(QtDebugMsg, "readVersion read version: true \"" + versionHex + '"');
+    QTest::ignoreMessage(QtDebugMsg, "sendFirmwareData 300000");
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral(R"(^sendFirmwareData recv "@@\\x90\\x02)")));
+    bool ok = false;
+    handle->start(ok, [](int) {}, [](QString) {});
+    QVERIFY(ok);
+    const QList<HeadBoardSim::Frame> frames = board.frames();
+    QCOMPARE(frames.size(), 2);
+    QCOMPARE(frames.at(0).header, hex("404090000000000400000000"));
+    QCOMPARE(frames.at(0).payloadReceived, 0);
+    // 300000 = 0x000493E0, plus 4 = 0x000493E4
+    QCOMPARE(frames.at(1).header, hex("40409002000493e4000493e0"));
+    QVERIFY(frames.at(1).payload == image);
+}
+
+void HeadBoardHandleTest::missingImageSendsEmptyFrame()
+{
+    HeadBoardSim board;
+    QVERIFY(board.listen(BoardAddress, 0));
+    auto handle = quickHandle(m_sandbox.path("/media/usb/absent.upd"), board);
+
+    bool ok = false;
+    QStringList messages;
+    handle->start(ok, [](int) {}, [&](QString text) { messages << text; });
+    const QList<HeadBoardSim::Frame> frames = board.frames();
+    QCOMPARE(frames.size(), 2);
+    QCOMPARE(frames.at(1).header, hex("404090020000000400000000"));
+    QCOMPARE(frames.at(1).payloadReceived, 0);
+    // This board accepts whatever it gets; the outcome is the board's.
+    QVERIFY(ok);
+    QCOMPARE(messages.last(), QStringLiteral("upgread ok !"));
+}
+
+// A board that refuses right after the header and reads no further must not
+// hold the download until the data reply's time-out: its answer ends the
+// exchange as soon as it comes.
+void HeadBoardHandleTest::earlyRefusalStopsTheImage()
+{
+    HeadBoardSim::Script script = scripted(Reply::Answer, Reply::Reject, Reply::Answer);
+    script.replyBeforePayload = true;
+    HeadBoardSim board(script);
+    QVERIFY(board.listen(BoardAddress, 0));
+    auto handle = quickHandle(writeImage(QByteArray(32 << 20, '\x11')), board);
+    HeadBoardTestAccess::setTimeouts(*handle, 2000, 1000, 120000, 1000);
+
+    QElapsedTimer clock;
+    clock.start();
+    bool ok = true;
+    QStringList messages;
+    handle->start(ok, [](int) {}, [&](QString text) { messages << text; });
+    QVERIFY(!ok);
+    QCOMPARE(messages, QStringList({DefaultReport, "upgrade failed! error message:40 40 90 02 00 00 00 04 01 00 00 00"}));
+    QVERIFY2(clock.elapsed() < 60000, "the download waited for the data reply's time-out");
+    QCOMPARE(board.frames().size(), 2);
+    QVERIFY(board.frames().at(1).payloadReceived == 0);
+}
+
+// A board whose connection queue is full leaves the connection pending
+// rather than refusing it: the connection wait ends the download.
+void HeadBoardHandleTest::connectionWaitIsBounded()
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(BoardAddress.toIPv4Address());
+    socklen_t length = sizeof address;
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), length) == 0);
+    QVERIFY(::listen(listener, 0) == 0);
+    QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0);
+    const quint16 port = ntohs(address.sin_port);
+    // Never accepted: these fill the queue.
+    QList<QTcpSocket *> fillers;
+    for (int i = 0; i < 2; ++i) {
+        fillers << new QTcpSocket(this);
+        fillers.last()->connectToHost(BoardAddress, port);
+        fillers.last()->waitForConnected(300);
+    }
+
+    BrotherFirmwareHandle handle(writeImage("image bytes"));
+    handle.setIp(BoardAddress.toString(), port);
+    HeadBoardTestAccess::setTimeouts(handle, 300, 1000, 1000, 1000);
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("_socket->waitForConnected failed ! \"127.0.0.101\" %1 "
+                                                              "QAbstractSocket::SocketTimeoutError")
+                                                        .arg(port)));
+    bool ok = true;
+    QStringList messages;
+    handle.start(ok, [](int) {}, [&](QString text) { messages << text; });
+    qDeleteAll(fillers);
+    ::close(listener);
+    QVERIFY(!ok);
+    QCOMPARE(messages, QStringList{QStringLiteral("connet to board failed ! ip:127.0.0.101 port:%1").arg(port)});
+}
+
+ZV_SANDBOXED_TEST_MAIN(HeadBoardHandleTest, QCoreApplication)
+#include "tst_headboardhandle.moc"
