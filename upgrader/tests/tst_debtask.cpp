@@ -51,6 +51,7 @@ void UpgradeHanldeTest::packageInstalled()
     UpgradeHanlde controller;
     controller.appDir = m_sandbox.workDir();
     ControllerEvents events(controller);
+    m_sandbox.clearCalls(); // the start-up's own lsblk call
 
     controller.updateClicked(mediaDeb(), QStringLiteral("software"));
     QVERIFY(events.waitFor(QStringLiteral("logChanged:wait App auto start.")));

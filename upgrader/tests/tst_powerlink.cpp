@@ -63,7 +63,8 @@ QStringList linkWarnings(const MessageCapture &messages)
 {
     QStringList result;
     for (const QString &text : messages.texts(QtWarningMsg)) {
-        if (!text.startsWith(QStringLiteral("System upgrade")))
+        // Start-up lines of each controller the test makes are not the link's.
+        if (!text.startsWith(QStringLiteral("System upgrade")) && !text.startsWith(QStringLiteral("QSqlDatabasePrivate")))
             result << text;
     }
     return result;
