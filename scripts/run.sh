@@ -23,13 +23,32 @@ head -c 4M /dev/urandom > "$root/media/system-2.1.0.raucb"
 cp upgrader/tests/support/demo-rauc.sh "$root/standin/rauc.sh"
 printf 'mmcblk0 \nmmcblk0p4 /\nmmcblk0p5 \n' > "$root/standin/lsblk.stdout"
 
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    bash "$top/upgrader/tests/simmcu/sim-mcu.sh" detach "$root" || true
+    bash "$top/upgrader/tests/support/sim-headboards.sh" stop "$root" || true
+}
+trap cleanup EXIT
+
+# Four simulated print-head boards on 127.0.0.101-104, and an image for them.
+head -c 8M /dev/urandom > "$root/media/headboard-1.2.upd"
+bash upgrader/tests/support/sim-headboards.sh start "$root" build/upgrader/tests/headboardsim
+
+# The hardware-test page's serial ports: the power-control board on ttyACM0,
+# a loop-back line on ttyACM1.
+bash upgrader/tests/support/sim-serial.sh "$root" &
+pids+=($!)
+
+# The microcontroller board: its serial port on ttyUSB0, its HID interfaces
+# through the simulated hidapi that the program loads instead of the real one.
+bash upgrader/tests/simmcu/sim-mcu.sh attach "$root" ttyUSB0
+head -c 300K /dev/urandom > "$root/media/mcu-2.4.pga"
+export LD_LIBRARY_PATH=$top/build/upgrader/tests/simhidapi${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
+
 export UPGRADER_SANDBOX=$root
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 cd "$root/work"
-
-pids=()
-cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; }
-trap cleanup EXIT
 
 echo "Sandbox: $root (day log in $root/opt/log/upgrade/, tool calls in $root/calls.log)"
 if [ -n "${DISPLAY:-}" ]; then
