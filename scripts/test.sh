@@ -29,5 +29,10 @@ export TSAN_OPTIONS=second_deadlock_stack=1:ignore_noninstrumented_modules=1
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 
+# The package reader and the version-file parser under libFuzzer, briefly.
+if [ -z "${ZV_SKIP_FUZZ:-}" ]; then
+    bash upgrader/tests/fuzz/run.sh "${ZV_FUZZ_SECONDS:-20}"
+fi
+
 xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
