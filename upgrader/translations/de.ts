@@ -74,6 +74,85 @@ Der Bildschirm bleibt 4
     </message>
 </context>
 <context>
+    <name>UpgradeHanlde</name>
+    <message>
+        <source>Open Image</source>
+        <translation>Image öffnen</translation>
+    </message>
+    <message>
+        <source>file copy wait ....</source>
+        <translation>Datei wird kopiert ....</translation>
+    </message>
+    <message>
+        <source>File copy succeeded ....</source>
+        <translation>Datei erfolgreich kopiert ....</translation>
+    </message>
+    <message>
+        <source>File copy failed ,please check file and try it again .</source>
+        <translation>Kopieren fehlgeschlagen, bitte Datei prüfen und erneut versuchen.</translation>
+    </message>
+    <message>
+        <source>No update task for this file.</source>
+        <translation>Für diese Datei gibt es keine Aktualisierung.</translation>
+    </message>
+    <message>
+        <source>App update failed , please try again.</source>
+        <translation>Anwendungsaktualisierung fehlgeschlagen, bitte erneut versuchen.</translation>
+    </message>
+    <message>
+        <source>wait App auto start.</source>
+        <translation>Warten auf den automatischen Start der Anwendung.</translation>
+    </message>
+    <message>
+        <source>System start install </source>
+        <translation>Systeminstallation beginnt </translation>
+    </message>
+    <message>
+        <source>System update failed</source>
+        <translation>Systemaktualisierung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>System update succeeded,now wait system restart</source>
+        <translation>Systemaktualisierung erfolgreich, warten auf Neustart</translation>
+    </message>
+    <message>
+        <source>The system will automatically restart in 5 seconds, please do not power off</source>
+        <translation>Das System startet in 5 Sekunden neu, bitte nicht ausschalten</translation>
+    </message>
+    <message>
+        <source>System build Vesrion:invisible</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>write data finished ! please click &apos;Back to Panel UI&apos; run you&apos;r App.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>****Communication failure with the power control board. </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please manually power off the system after the soft system shutting it down,</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>and then power it back on after 20 seconds. </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The soft system will shutdown after 5 seconds.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to open RTC device</source>
+        <translation>RTC-Gerät konnte nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Failed to read RTC time</source>
+        <translation>RTC-Zeit konnte nicht gelesen werden</translation>
+    </message>
+</context>
+<context>
     <name>main</name>
     <message>
         <source>Update</source>

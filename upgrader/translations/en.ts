@@ -74,6 +74,85 @@ The screen will remain dark for 4
     </message>
 </context>
 <context>
+    <name>UpgradeHanlde</name>
+    <message>
+        <source>Open Image</source>
+        <translation>Open Image</translation>
+    </message>
+    <message>
+        <source>file copy wait ....</source>
+        <translation>file copy wait ....</translation>
+    </message>
+    <message>
+        <source>File copy succeeded ....</source>
+        <translation>File copy succeeded ....</translation>
+    </message>
+    <message>
+        <source>File copy failed ,please check file and try it again .</source>
+        <translation>File copy failed ,please check file and try it again .</translation>
+    </message>
+    <message>
+        <source>No update task for this file.</source>
+        <translation>No update task for this file.</translation>
+    </message>
+    <message>
+        <source>App update failed , please try again.</source>
+        <translation>App update failed , please try again.</translation>
+    </message>
+    <message>
+        <source>wait App auto start.</source>
+        <translation>wait App auto start.</translation>
+    </message>
+    <message>
+        <source>System start install </source>
+        <translation>System start install </translation>
+    </message>
+    <message>
+        <source>System update failed</source>
+        <translation>System update failed</translation>
+    </message>
+    <message>
+        <source>System update succeeded,now wait system restart</source>
+        <translation>System update succeeded,now wait system restart</translation>
+    </message>
+    <message>
+        <source>The system will automatically restart in 5 seconds, please do not power off</source>
+        <translation>The system will automatically restart in 5 seconds, please do not power off</translation>
+    </message>
+    <message>
+        <source>System build Vesrion:invisible</source>
+        <translation>System build Vesrion:invisible</translation>
+    </message>
+    <message>
+        <source>write data finished ! please click &apos;Back to Panel UI&apos; run you&apos;r App.</source>
+        <translation>write data finished ! please click &apos;Back to Panel UI&apos; run you&apos;r App.</translation>
+    </message>
+    <message>
+        <source>****Communication failure with the power control board. </source>
+        <translation>****Communication failure with the power control board. </translation>
+    </message>
+    <message>
+        <source>Please manually power off the system after the soft system shutting it down,</source>
+        <translation>Please manually power off the system after the soft system shutting it down,</translation>
+    </message>
+    <message>
+        <source>and then power it back on after 20 seconds. </source>
+        <translation>and then power it back on after 20 seconds. </translation>
+    </message>
+    <message>
+        <source>The soft system will shutdown after 5 seconds.</source>
+        <translation>The soft system will shutdown after 5 seconds.</translation>
+    </message>
+    <message>
+        <source>Failed to open RTC device</source>
+        <translation>Failed to open RTC device</translation>
+    </message>
+    <message>
+        <source>Failed to read RTC time</source>
+        <translation>Failed to read RTC time</translation>
+    </message>
+</context>
+<context>
     <name>main</name>
     <message>
         <source>Update</source>

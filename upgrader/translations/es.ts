@@ -74,6 +74,85 @@ La pantalla permanecerá oscura durante 4
     </message>
 </context>
 <context>
+    <name>UpgradeHanlde</name>
+    <message>
+        <source>Open Image</source>
+        <translation>Abrir imagen</translation>
+    </message>
+    <message>
+        <source>file copy wait ....</source>
+        <translation>Copiando archivo ....</translation>
+    </message>
+    <message>
+        <source>File copy succeeded ....</source>
+        <translation>Archivo copiado ....</translation>
+    </message>
+    <message>
+        <source>File copy failed ,please check file and try it again .</source>
+        <translation>Error al copiar, compruebe el archivo e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>No update task for this file.</source>
+        <translation>No hay ninguna actualización para este archivo.</translation>
+    </message>
+    <message>
+        <source>App update failed , please try again.</source>
+        <translation>Error al actualizar la aplicación, inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>wait App auto start.</source>
+        <translation>Esperando el inicio automático de la aplicación.</translation>
+    </message>
+    <message>
+        <source>System start install </source>
+        <translation>Iniciando la instalación del sistema </translation>
+    </message>
+    <message>
+        <source>System update failed</source>
+        <translation>Error en la actualización del sistema</translation>
+    </message>
+    <message>
+        <source>System update succeeded,now wait system restart</source>
+        <translation>Actualización del sistema correcta, esperando el reinicio</translation>
+    </message>
+    <message>
+        <source>The system will automatically restart in 5 seconds, please do not power off</source>
+        <translation>El sistema se reiniciará en 5 segundos, no lo apague</translation>
+    </message>
+    <message>
+        <source>System build Vesrion:invisible</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>write data finished ! please click &apos;Back to Panel UI&apos; run you&apos;r App.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>****Communication failure with the power control board. </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please manually power off the system after the soft system shutting it down,</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>and then power it back on after 20 seconds. </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The soft system will shutdown after 5 seconds.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to open RTC device</source>
+        <translation>No se pudo abrir el dispositivo RTC</translation>
+    </message>
+    <message>
+        <source>Failed to read RTC time</source>
+        <translation>No se pudo leer la hora del RTC</translation>
+    </message>
+</context>
+<context>
     <name>main</name>
     <message>
         <source>Update</source>

@@ -74,6 +74,85 @@ L&apos;écran restera noir pendant 4
     </message>
 </context>
 <context>
+    <name>UpgradeHanlde</name>
+    <message>
+        <source>Open Image</source>
+        <translation>Ouvrir une image</translation>
+    </message>
+    <message>
+        <source>file copy wait ....</source>
+        <translation>Copie du fichier en cours ....</translation>
+    </message>
+    <message>
+        <source>File copy succeeded ....</source>
+        <translation>Fichier copié ....</translation>
+    </message>
+    <message>
+        <source>File copy failed ,please check file and try it again .</source>
+        <translation>Échec de la copie, vérifiez le fichier et réessayez.</translation>
+    </message>
+    <message>
+        <source>No update task for this file.</source>
+        <translation>Aucune mise à jour pour ce fichier.</translation>
+    </message>
+    <message>
+        <source>App update failed , please try again.</source>
+        <translation>Échec de la mise à jour de l’application, veuillez réessayer.</translation>
+    </message>
+    <message>
+        <source>wait App auto start.</source>
+        <translation>Attente du démarrage automatique de l’application.</translation>
+    </message>
+    <message>
+        <source>System start install </source>
+        <translation>Début de l’installation du système </translation>
+    </message>
+    <message>
+        <source>System update failed</source>
+        <translation>Échec de la mise à jour du système</translation>
+    </message>
+    <message>
+        <source>System update succeeded,now wait system restart</source>
+        <translation>Mise à jour du système réussie, attente du redémarrage</translation>
+    </message>
+    <message>
+        <source>The system will automatically restart in 5 seconds, please do not power off</source>
+        <translation>Le système redémarre dans 5 secondes, ne l’éteignez pas</translation>
+    </message>
+    <message>
+        <source>System build Vesrion:invisible</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>write data finished ! please click &apos;Back to Panel UI&apos; run you&apos;r App.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>****Communication failure with the power control board. </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please manually power off the system after the soft system shutting it down,</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>and then power it back on after 20 seconds. </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The soft system will shutdown after 5 seconds.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to open RTC device</source>
+        <translation>Impossible d’ouvrir le périphérique RTC</translation>
+    </message>
+    <message>
+        <source>Failed to read RTC time</source>
+        <translation>Impossible de lire l’heure RTC</translation>
+    </message>
+</context>
+<context>
     <name>main</name>
     <message>
         <source>Update</source>

@@ -72,6 +72,85 @@ The screen will remain dark for 4
     </message>
 </context>
 <context>
+    <name>UpgradeHanlde</name>
+    <message>
+        <source>Open Image</source>
+        <translation>Abrir imagem</translation>
+    </message>
+    <message>
+        <source>file copy wait ....</source>
+        <translation>A copiar o ficheiro ....</translation>
+    </message>
+    <message>
+        <source>File copy succeeded ....</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File copy failed ,please check file and try it again .</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No update task for this file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>App update failed , please try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>wait App auto start.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System start install </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System update failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System update succeeded,now wait system restart</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system will automatically restart in 5 seconds, please do not power off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System build Vesrion:invisible</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>write data finished ! please click &apos;Back to Panel UI&apos; run you&apos;r App.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>****Communication failure with the power control board. </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please manually power off the system after the soft system shutting it down,</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>and then power it back on after 20 seconds. </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The soft system will shutdown after 5 seconds.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to open RTC device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to read RTC time</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>main</name>
     <message>
         <source>Update</source>

@@ -74,6 +74,85 @@ The screen will remain dark for 4
     </message>
 </context>
 <context>
+    <name>UpgradeHanlde</name>
+    <message>
+        <source>Open Image</source>
+        <translation>打开镜像</translation>
+    </message>
+    <message>
+        <source>file copy wait ....</source>
+        <translation>文件复制中 ....</translation>
+    </message>
+    <message>
+        <source>File copy succeeded ....</source>
+        <translation>文件复制成功 ....</translation>
+    </message>
+    <message>
+        <source>File copy failed ,please check file and try it again .</source>
+        <translation>文件复制失败，请检查文件后重试。</translation>
+    </message>
+    <message>
+        <source>No update task for this file.</source>
+        <translation>此文件没有对应的更新任务。</translation>
+    </message>
+    <message>
+        <source>App update failed , please try again.</source>
+        <translation>应用更新失败，请重试。</translation>
+    </message>
+    <message>
+        <source>wait App auto start.</source>
+        <translation>等待应用自动启动。</translation>
+    </message>
+    <message>
+        <source>System start install </source>
+        <translation>系统开始安装 </translation>
+    </message>
+    <message>
+        <source>System update failed</source>
+        <translation>系统更新失败</translation>
+    </message>
+    <message>
+        <source>System update succeeded,now wait system restart</source>
+        <translation>系统更新成功，等待系统重启</translation>
+    </message>
+    <message>
+        <source>The system will automatically restart in 5 seconds, please do not power off</source>
+        <translation>系统将在5秒后自动重启，请勿断电</translation>
+    </message>
+    <message>
+        <source>System build Vesrion:invisible</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>write data finished ! please click &apos;Back to Panel UI&apos; run you&apos;r App.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>****Communication failure with the power control board. </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please manually power off the system after the soft system shutting it down,</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>and then power it back on after 20 seconds. </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The soft system will shutdown after 5 seconds.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to open RTC device</source>
+        <translation>无法打开RTC设备</translation>
+    </message>
+    <message>
+        <source>Failed to read RTC time</source>
+        <translation>无法读取RTC时间</translation>
+    </message>
+</context>
+<context>
     <name>main</name>
     <message>
         <source>Update</source>
