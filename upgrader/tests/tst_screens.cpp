@@ -140,7 +140,7 @@ void ScreensTest::screens_data()
                                                                                  idlePage, updateDisabled);
     QTest::newRow("firmware")
             << QStringList{"click tab_firmware", "file /media/usb0/zelvor_headboard_v2.3.upd", "log 10:15:02>>>File copy succeeded ....",
-                           "log 10:15:04>>>Board 192.168.200.101: erasing", "progress 37.46"}
+                           "log 10:15:04>>>Board 127.0.0.101: erasing", "progress 37.46"}
             << QString("%1 %2 645,300=#BBBCBE 660,300=#00B679 %3").arg(titleArea, firmwareSelected, updateEnabled);
     QTest::newRow("image") << QStringList{"click tab_image"}
                            << QString("%1 40,1000=#D4E9FF 40,200=#FFFFFF %2").arg(titleArea, updateDisabled);
