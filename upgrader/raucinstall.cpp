@@ -2,17 +2,6 @@
 
 #include "systemroot.h"
 
-#include <cstring>
-
-namespace {
-
-// Output as 8-bit text, up to the first zero byte.
-QString localText(const QByteArray &bytes)
-{
-    return QString::fromLocal8Bit(bytes.constData(), int(qstrnlen(bytes.constData(), uint(bytes.size()))));
-}
-
-} // namespace
 
 RaucInstall::RaucInstall(QString bundlePath, QObject *parent)
     : QObject(parent)
@@ -61,7 +50,7 @@ void RaucInstall::setTimeLimits(int startMs, int finishMs)
 // move the bar, everything else goes to the log pane as it came.
 void RaucInstall::readOutput()
 {
-    const QString text = localText(process->readAll());
+    const QString text = textUpToZero(process->readAll());
     if (!text.contains(QStringLiteral("Copying")))
         messageFn(text);
     if (text.contains(QLatin1Char('%')))
@@ -74,7 +63,7 @@ QString RaucInstall::getCurrentPart()
     lsblk.start(SystemRoot::program(QStringLiteral("/usr/bin/lsblk")),
                 {QStringLiteral("-nr"), QStringLiteral("-o"), QStringLiteral("NAME,MOUNTPOINT")});
     lsblk.waitForFinished(10000);
-    const QStringList lines = localText(lsblk.readAll()).split(QLatin1Char('\n'));
+    const QStringList lines = textUpToZero(lsblk.readAll()).split(QLatin1Char('\n'));
     for (const QString &line : lines) {
         if (line.contains(QStringLiteral("mmcblk0p4")) && line.contains(QLatin1Char('/')))
             return QStringLiteral("mmcblk0p4");

@@ -56,3 +56,13 @@ QString SystemRoot::command(const QString &commandLine)
         return program(commandLine);
     return program(commandLine.left(space)) + commandLine.mid(space);
 }
+
+int SystemRoot::shell(const QString &commandLine)
+{
+    return std::system(command(commandLine).toLocal8Bit().constData());
+}
+
+QString textUpToZero(const QByteArray &bytes)
+{
+    return QString::fromLocal8Bit(bytes.constData(), int(qstrnlen(bytes.constData(), uint(bytes.size()))));
+}

@@ -28,6 +28,13 @@ public:
     // A shell command line whose first word is a program: that word is
     // resolved through program(), the rest stays as it is.
     static QString command(const QString &commandLine);
+    // Runs a command line through the system shell, its first word resolved
+    // as command() does, and waits for it; returns system()'s status.
+    static int shell(const QString &commandLine);
 };
+
+// Output of a tool or contents of a file as text: the bytes up to the first
+// zero byte, in the system's 8-bit encoding.
+QString textUpToZero(const QByteArray &bytes);
 
 #endif // SYSTEMROOT_H

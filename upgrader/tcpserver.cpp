@@ -27,11 +27,6 @@ constexpr size_t SendBlockSize = 104857600; // 100 MiB
 constexpr int SendBlockCount = 10;
 constexpr double MiB = 1048576.0;
 
-QString localText(const QByteArray &bytes)
-{
-    return QString::fromLocal8Bit(bytes.constData(), int(qstrnlen(bytes.constData(), uint(bytes.size()))));
-}
-
 QString rateReport(const char *format, double megabytes, qint64 elapsedMs)
 {
     const double speed = megabytes / (double(elapsedMs) / 1000.0);
@@ -180,8 +175,8 @@ bool TCPServer::process(const QString &program, const QStringList &arguments, QS
         return false;
     }
     const bool finished = child.waitForFinished(ProgramTimeLimitMs);
-    const QString out = localText(child.readAllStandardOutput());
-    const QString err = localText(child.readAllStandardError());
+    const QString out = textUpToZero(child.readAllStandardOutput());
+    const QString err = textUpToZero(child.readAllStandardError());
     if (!finished) {
         child.kill();
         child.waitForFinished(1000);

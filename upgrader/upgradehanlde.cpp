@@ -83,10 +83,9 @@ QString UpgradeHanlde::getDateTime()
 
 void UpgradeHanlde::runApp()
 {
-    const int rcLocal = std::system(SystemRoot::command(QStringLiteral("systemctl restart rc-local")).toLocal8Bit().constData());
-    const int printer = std::system(SystemRoot::command(QStringLiteral("systemctl restart zelvor-printer")).toLocal8Bit().constData());
-    Q_UNUSED(rcLocal)
-    Q_UNUSED(printer)
+    // The outcome of the restarts changes nothing: the program ends either way.
+    SystemRoot::shell(QStringLiteral("systemctl restart rc-local"));
+    SystemRoot::shell(QStringLiteral("systemctl restart zelvor-printer"));
     exit(0);
 }
 
@@ -223,8 +222,7 @@ void UpgradeHanlde::copyUpdateFile()
     QDir().mkpath(directory);
 
     if (QFile::copy(updatePath, destination)) {
-        const int synced = std::system(SystemRoot::command(QStringLiteral("sync")).toLocal8Bit().constData());
-        Q_UNUSED(synced)
+        SystemRoot::shell(QStringLiteral("sync"));
         writelog(tr("File copy succeeded ...."), true);
         emit run_upgrade(updateMode, destination);
         return;
@@ -344,7 +342,7 @@ void UpgradeHanlde::installDeb()
     dpkg.setStandardOutputFile(QProcess::nullDevice()); // dpkg's chatter is not shown
     QObject::connect(&dpkg, &QProcess::readyReadStandardError, [this, &dpkg] {
         const QByteArray error = dpkg.readAllStandardError();
-        writelog(QString::fromUtf8(error.constData(), int(qstrnlen(error.constData(), uint(error.size())))), true);
+        writelog(textUpToZero(error), true);
     });
 
     const int killed = std::system("./kill_all.sh");
@@ -367,7 +365,7 @@ void UpgradeHanlde::installDeb()
         writelog(tr("App update failed , please try again."), true);
     } else if (dpkg.exitCode() != 0) {
         const QByteArray error = dpkg.readAllStandardError();
-        writelog(QString::fromUtf8(error.constData(), int(qstrnlen(error.constData(), uint(error.size())))), true);
+        writelog(textUpToZero(error), true);
     } else {
         writelog(tr("wait App auto start."), true);
     }
@@ -391,7 +389,7 @@ void UpgradeHanlde::updateSystem(QString path)
         writeSlotFlag(RaucInstall::getCurrentPart());
         writelog(tr("System update succeeded,now wait system restart"), true);
         writelog(tr("The system will automatically restart in 5 seconds, please do not power off"), true);
-        std::system(SystemRoot::command(QStringLiteral("sync")).toLocal8Bit().constData());
+        SystemRoot::shell(QStringLiteral("sync"));
         emit sysRboot(5);
         emit updateSystemFinished(true);
         qDebug() << "System update succeeded";
@@ -413,7 +411,7 @@ void UpgradeHanlde::rebootAfter(int sec)
 {
     QTimer::singleShot(sec * 1000, Qt::PreciseTimer, this, []() {
         qDebug() << "reboot";
-        std::system(SystemRoot::command(QStringLiteral("reboot")).toLocal8Bit().constData());
+        SystemRoot::shell(QStringLiteral("reboot"));
     });
 }
 
@@ -423,7 +421,7 @@ QString UpgradeHanlde::getSysVersion()
     if (!file.open(QIODevice::ReadOnly))
         return tr("System build Vesrion:invisible");
     const QByteArray bytes = file.readAll();
-    const QString text = QString::fromLocal8Bit(bytes.constData(), int(qstrnlen(bytes.constData(), uint(bytes.size()))));
+    const QString text = textUpToZero(bytes);
     if (!text.contains(QStringLiteral("SYS_VERSION")))
         return tr("System build Vesrion:invisible");
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -440,7 +438,7 @@ int UpgradeHanlde::getShowVersionFlag()
     if (!flag.open(QIODevice::ReadOnly))
         return 0;
     const QByteArray bytes = flag.readAll();
-    const QString content = QString::fromLocal8Bit(bytes.constData(), int(qstrnlen(bytes.constData(), uint(bytes.size()))));
+    const QString content = textUpToZero(bytes);
     const QString root = RaucInstall::getCurrentPart();
     for (const QString &slot : {QStringLiteral("mmcblk0p5"), QStringLiteral("mmcblk0p4")}) {
         if (content.contains(slot) && root == slot)
@@ -558,12 +556,6 @@ constexpr int PowerReplySettleMs = 50;
 constexpr int PowerOffDelayMs = 5000;
 constexpr int PowerBoardPorts = 3;
 
-void runShell(const char *commandLine)
-{
-    const int status = std::system(SystemRoot::command(QString::fromLatin1(commandLine)).toLocal8Bit().constData());
-    Q_UNUSED(status) // the machine is going down either way
-}
-
 } // namespace
 
 // The terminal's port is closed here, on the main thread that owns it, before
@@ -576,10 +568,10 @@ void UpgradeHanlde::powerReboot()
 
 void UpgradeHanlde::runPowerCycle()
 {
-    runShell("sync");
+    SystemRoot::shell(QStringLiteral("sync"));
     for (int i = 0; i < PowerBoardPorts; ++i) {
         if (ttyRestartPower(QStringLiteral("ttyACM%1").arg(i), QStringLiteral("9600"))) {
-            runShell("poweroff");
+            SystemRoot::shell(QStringLiteral("poweroff"));
             return;
         }
     }
@@ -588,7 +580,7 @@ void UpgradeHanlde::runPowerCycle()
     writelog(tr("and then power it back on after 20 seconds. "), false);
     writelog(tr("The soft system will shutdown after 5 seconds."), false);
     // Precise: a coarse timer may fire up to 5 % early, before the promised 5 s.
-    QTimer::singleShot(PowerOffDelayMs, Qt::PreciseTimer, this, [] { runShell("poweroff"); });
+    QTimer::singleShot(PowerOffDelayMs, Qt::PreciseTimer, this, [] { SystemRoot::shell(QStringLiteral("poweroff")); });
 }
 
 // One request and reply. The exchange holds the `tty` slot throughout, so the
@@ -663,7 +655,7 @@ void UpgradeHanlde::openTty(QString device, QString baudrate)
     }
     auto handle = std::make_shared<SerialHandle>(false);
     connect(handle.get(), &SerialHandle::readyRead, this, [this](const QByteArray &bytes) {
-        emit ttyTextReceived(textUpToZero(bytes));
+        emit ttyTextReceived(utf8UpToZero(bytes));
     });
     connect(handle.get(), &SerialHandle::errorMessage, this, &UpgradeHanlde::ttyTextReceived);
     releaseTty(swapTty(handle));
@@ -705,7 +697,7 @@ QStringList UpgradeHanlde::findTtyACMDevices()
 }
 
 // Received bytes up to the first zero byte, as UTF-8.
-QString UpgradeHanlde::textUpToZero(const QByteArray &bytes)
+QString UpgradeHanlde::utf8UpToZero(const QByteArray &bytes)
 {
     const int zero = bytes.indexOf('\0');
     return QString::fromUtf8(zero < 0 ? bytes : bytes.left(zero));
@@ -761,9 +753,9 @@ void UpgradeHanlde::reportHwclock()
         hwclock.waitForFinished();
         return;
     }
-    emit ttyTextReceived(textUpToZero(hwclock.readAllStandardOutput()));
+    emit ttyTextReceived(utf8UpToZero(hwclock.readAllStandardOutput()));
     if (hwclock.exitCode() != 0)
-        emit ttyTextReceived(textUpToZero(hwclock.readAllStandardError()));
+        emit ttyTextReceived(utf8UpToZero(hwclock.readAllStandardError()));
 }
 
 void UpgradeHanlde::rtcServerClicked(bool sta)

@@ -128,7 +128,7 @@ private:
     bool exchangeRestartFrames(SerialHandle &port, const QString &portName, const QString &baudrate);
     void runPowerCycle();
     void reportHwclock();
-    static QString textUpToZero(const QByteArray &bytes);
+    static QString utf8UpToZero(const QByteArray &bytes);
     static QString rtcTimeText(const rtc_time &time);
 
     // Helpers of the update requests: the task that the dispatcher starts for

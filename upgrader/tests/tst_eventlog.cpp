@@ -334,8 +334,9 @@ void EventLogTest::stuckWorkerDoesNotHoldUpExit()
 {
     freshDatabase();
     Reader reader(dbFile());
-    // Readers may go on, writers wait.
-    QVERIFY(reader.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    // Nobody else may read or write: every statement of the worker waits for
+    // its busy time-out instead of failing at once.
+    QVERIFY(reader.exec(QStringLiteral("BEGIN EXCLUSIVE")));
 
     QElapsedTimer timer;
     timer.start();
