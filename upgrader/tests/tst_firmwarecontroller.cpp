@@ -112,8 +112,7 @@ void UpgradeHanldeTest::secondDownloadReusesTheBusOfTheFirst()
 void UpgradeHanldeTest::eventRows()
 {
     const QString file = SystemRoot::path(QStringLiteral("/opt/rom/logs.db"));
-    if (!QFile::exists(file))
-        QSKIP("this build records no event log");
+    QVERIFY(QFile::exists(file));
     QStringList details;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));

@@ -170,8 +170,7 @@ void UpgradeHanldeTest::eventRowNamesChosenFile()
 {
     QFETCH(int, failingBoard);
     QFETCH(QString, text);
-    if (!QFile::exists(m_sandbox.path("/opt/rom/logs.db")))
-        QSKIP("the event log keeps no database in this build");
+    QVERIFY(QFile::exists(m_sandbox.path("/opt/rom/logs.db")));
 
     HeadBoardRack rack;
     QVERIFY(rack.isListening());
@@ -215,7 +214,7 @@ void UpgradeHanldeTest::addressSettings_data()
     // In a sandbox the factory addresses give way to loopback ones.
     QTest::newRow("no group") << QByteArray("[setting]\nlanguage=31\n") << loopback << 9100;
     QTest::newRow("board network refused")
-            << QByteArray("[headboard]\nboard1=127.0.0.11\nboard2=192.168.200.102\nport=9100\n")
+            << QByteArray("[headboard]\nboard1=127.0.0.11\nboard2=198.51.100.102\nport=9100\n")
             << QStringList{"127.0.0.11", "127.0.0.102", "127.0.0.103", "127.0.0.104"} << 9100;
     QTest::newRow("host name refused") << QByteArray("[headboard]\nboard4=board4.local\n") << loopback << 9100;
     QTest::newRow("port not a number") << QByteArray("[headboard]\nport=ninety\n") << loopback << 9100;
