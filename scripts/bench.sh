@@ -10,3 +10,5 @@ for bench in build-bench/upgrader/bench/*_bench; do
     echo "== ${bench##*/}"
     "$bench"
 done
+echo "== package install"
+bash upgrader/bench/zvapk_bench.sh

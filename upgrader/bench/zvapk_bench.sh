@@ -20,8 +20,8 @@ rounds=${3:-3}
 build=${ZV_BENCH_BUILD:-$repo/build-bench}
 
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target zvapk_bench zvapkpack >/dev/null
-bench=$build/upgrader/bench/zvapk_bench
+cmake --build "$build" -j"$(nproc)" --target zvapk_install_driver zvapkpack >/dev/null
+bench=$build/upgrader/bench/zvapk_install_driver
 pack=$build/upgrader/tests/zvapkpack
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zvapk-bench.XXXXXX")
