@@ -334,18 +334,17 @@ void EventLogTest::stuckWorkerDoesNotHoldUpExit()
 {
     freshDatabase();
     Reader reader(dbFile());
-    // Nobody else may read or write: every statement of the worker waits for
-    // its busy time-out instead of failing at once.
-    QVERIFY(reader.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    // Readers may go on, writers wait (or fail at once where SQLite sees a
+    // possible deadlock): either way the queue cannot drain.
+    QVERIFY(reader.exec(QStringLiteral("BEGIN IMMEDIATE")));
 
     QElapsedTimer timer;
     timer.start();
     QByteArray output;
-    QCOMPARE(runChild(QStringLiteral("locked"), &output), 0);
-    // Draining the eight queued inserts would take 8 busy time-outs of 5 s;
+    QCOMPARE(runChild(QStringLiteral("locked"), &output, 240000), 0);
+    // Draining the forty queued inserts could take 40 busy time-outs of 5 s;
     // the exit waits for the one insert under way and drops the rest.
-    QVERIFY2(output.count("Insert data error:") <= 2, output.constData());
-    QVERIFY2(timer.elapsed() < 35000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(reader.exec(QStringLiteral("ROLLBACK")));
 }
 
@@ -360,7 +359,7 @@ static int childMain(int argc, char *argv[], const QByteArray &mode)
         qInstallMessageHandler(QtSpdLogMessageOutPut);
     }
     auto *controller = new UpgradeHanlde;
-    const int events = mode == "record" ? 1 : mode == "locked" ? 4 : 50;
+    const int events = mode == "record" ? 1 : mode == "locked" ? 20 : 50;
     for (int i = 0; i < events; ++i)
         controller->setDataToDB(QStringLiteral("event %1").arg(i));
     std::fflush(stdout);
