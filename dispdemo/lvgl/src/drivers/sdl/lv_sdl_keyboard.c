@@ -38,19 +38,7 @@ static void keyboard_read(lv_indev_t * indev, lv_indev_data_t * data)
 
 lv_indev_t * lv_sdl_keyboard_create(void)
 {
-    lv_sdl_keyboard_t * dsc = lv_malloc_zeroed(sizeof(*dsc));
-    LV_ASSERT_MALLOC(dsc);
-    if(dsc == NULL) return NULL;
-    lv_indev_t * indev = lv_indev_create();
-    if(indev == NULL) {
-        lv_free(dsc);
-        return NULL;
-    }
-    lv_indev_set_type(indev, LV_INDEV_TYPE_KEYPAD);
-    lv_indev_set_read_cb(indev, keyboard_read);
-    lv_indev_set_driver_data(indev, dsc);
-    indev->owns_driver_data = true;
-    return indev;
+    return lv_sdl_indev_create(LV_INDEV_TYPE_KEYPAD, keyboard_read, sizeof(lv_sdl_keyboard_t));
 }
 
 /* The control key for an SDL key, or 0 for keys that arrive as text. */

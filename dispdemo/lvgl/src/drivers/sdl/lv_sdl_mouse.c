@@ -18,9 +18,9 @@ static void mouse_read(lv_indev_t * indev, lv_indev_data_t * data)
     data->state = dsc->left_pressed ? LV_INDEV_STATE_PRESSED : LV_INDEV_STATE_RELEASED;
 }
 
-lv_indev_t * lv_sdl_mouse_create(void)
+lv_indev_t * lv_sdl_indev_create(lv_indev_type_t type, lv_indev_read_cb_t read_cb, size_t dsc_size)
 {
-    lv_sdl_mouse_t * dsc = lv_malloc_zeroed(sizeof(*dsc));
+    void * dsc = lv_malloc_zeroed(dsc_size);
     LV_ASSERT_MALLOC(dsc);
     if(dsc == NULL) return NULL;
     lv_indev_t * indev = lv_indev_create();
@@ -28,11 +28,16 @@ lv_indev_t * lv_sdl_mouse_create(void)
         lv_free(dsc);
         return NULL;
     }
-    lv_indev_set_type(indev, LV_INDEV_TYPE_POINTER);
-    lv_indev_set_read_cb(indev, mouse_read);
+    lv_indev_set_type(indev, type);
+    lv_indev_set_read_cb(indev, read_cb);
     lv_indev_set_driver_data(indev, dsc);
     indev->owns_driver_data = true;
     return indev;
+}
+
+lv_indev_t * lv_sdl_mouse_create(void)
+{
+    return lv_sdl_indev_create(LV_INDEV_TYPE_POINTER, mouse_read, sizeof(lv_sdl_mouse_t));
 }
 
 /* The mouse device whose display shows the window of the event. */

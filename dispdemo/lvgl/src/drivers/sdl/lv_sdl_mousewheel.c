@@ -19,19 +19,7 @@ static void mousewheel_read(lv_indev_t * indev, lv_indev_data_t * data)
 
 lv_indev_t * lv_sdl_mousewheel_create(void)
 {
-    lv_sdl_mousewheel_t * dsc = lv_malloc_zeroed(sizeof(*dsc));
-    LV_ASSERT_MALLOC(dsc);
-    if(dsc == NULL) return NULL;
-    lv_indev_t * indev = lv_indev_create();
-    if(indev == NULL) {
-        lv_free(dsc);
-        return NULL;
-    }
-    lv_indev_set_type(indev, LV_INDEV_TYPE_ENCODER);
-    lv_indev_set_read_cb(indev, mousewheel_read);
-    lv_indev_set_driver_data(indev, dsc);
-    indev->owns_driver_data = true;
-    return indev;
+    return lv_sdl_indev_create(LV_INDEV_TYPE_ENCODER, mousewheel_read, sizeof(lv_sdl_mousewheel_t));
 }
 
 void lv_sdl_mousewheel_handler(SDL_Event * event)
