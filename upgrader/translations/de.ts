@@ -46,7 +46,7 @@ Der Bildschirm bleibt 4
     <name>HardwareTest</name>
     <message>
         <source>Open:</source>
-        <translation>Öffnen:</translation>
+        <translation>Port:</translation>
     </message>
     <message>
         <source>Send</source>
@@ -54,15 +54,15 @@ Der Bildschirm bleibt 4
     </message>
     <message>
         <source>Rtc Test</source>
-        <translation type="unfinished"></translation>
+        <translation>RTC-Test</translation>
     </message>
     <message>
         <source>Rtcserver OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>RTC-Server AUS</translation>
     </message>
     <message>
         <source>Rtcserver ON</source>
-        <translation type="unfinished"></translation>
+        <translation>RTC-Server EIN</translation>
     </message>
     <message>
         <source>Send:</source>
@@ -121,27 +121,27 @@ Der Bildschirm bleibt 4
     </message>
     <message>
         <source>System build Vesrion:invisible</source>
-        <translation type="unfinished"></translation>
+        <translation>Systemversion: nicht verfügbar</translation>
     </message>
     <message>
         <source>write data finished ! please click &apos;Back to Panel UI&apos; run you&apos;r App.</source>
-        <translation type="unfinished"></translation>
+        <translation>Daten geschrieben! Bitte „Zurück zur Bedienoberfläche“ antippen, um die Anwendung zu starten.</translation>
     </message>
     <message>
         <source>****Communication failure with the power control board. </source>
-        <translation type="unfinished"></translation>
+        <translation>****Keine Verbindung zur Stromversorgungsplatine. </translation>
     </message>
     <message>
         <source>Please manually power off the system after the soft system shutting it down,</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitte das Gerät von Hand ausschalten, sobald das System heruntergefahren ist,</translation>
     </message>
     <message>
         <source>and then power it back on after 20 seconds. </source>
-        <translation type="unfinished"></translation>
+        <translation>und nach 20 Sekunden wieder einschalten. </translation>
     </message>
     <message>
         <source>The soft system will shutdown after 5 seconds.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das System wird in 5 Sekunden heruntergefahren.</translation>
     </message>
     <message>
         <source>Failed to open RTC device</source>

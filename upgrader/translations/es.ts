@@ -54,15 +54,15 @@ La pantalla permanecerá oscura durante 4
     </message>
     <message>
         <source>Rtc Test</source>
-        <translation type="unfinished"></translation>
+        <translation>Prueba RTC</translation>
     </message>
     <message>
         <source>Rtcserver OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>Servidor RTC apagado</translation>
     </message>
     <message>
         <source>Rtcserver ON</source>
-        <translation type="unfinished"></translation>
+        <translation>Servidor RTC encendido</translation>
     </message>
     <message>
         <source>Send:</source>
@@ -121,27 +121,27 @@ La pantalla permanecerá oscura durante 4
     </message>
     <message>
         <source>System build Vesrion:invisible</source>
-        <translation type="unfinished"></translation>
+        <translation>Versión del sistema: no disponible</translation>
     </message>
     <message>
         <source>write data finished ! please click &apos;Back to Panel UI&apos; run you&apos;r App.</source>
-        <translation type="unfinished"></translation>
+        <translation>¡Escritura completada! Pulse «Volver a la interfaz del panel» para iniciar la aplicación.</translation>
     </message>
     <message>
         <source>****Communication failure with the power control board. </source>
-        <translation type="unfinished"></translation>
+        <translation>****Error de comunicación con la placa de control de alimentación. </translation>
     </message>
     <message>
         <source>Please manually power off the system after the soft system shutting it down,</source>
-        <translation type="unfinished"></translation>
+        <translation>Cuando el sistema se haya apagado, desconecte la alimentación a mano</translation>
     </message>
     <message>
         <source>and then power it back on after 20 seconds. </source>
-        <translation type="unfinished"></translation>
+        <translation>y vuelva a conectarla al cabo de 20 segundos. </translation>
     </message>
     <message>
         <source>The soft system will shutdown after 5 seconds.</source>
-        <translation type="unfinished"></translation>
+        <translation>El sistema se apagará en 5 segundos.</translation>
     </message>
     <message>
         <source>Failed to open RTC device</source>

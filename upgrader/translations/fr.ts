@@ -28,7 +28,7 @@
     </message>
     <message>
         <source>Back to Panel UI</source>
-        <translation>Retour à l&apos;interface du panneau</translation>
+        <translation>Retour à l’interface du panneau</translation>
     </message>
 </context>
 <context>
@@ -38,7 +38,7 @@
 The screen will remain dark for 4
  minutes.</source>
         <translation>Mise à jour
-L&apos;écran restera noir pendant 4
+L’écran restera noir pendant 4
  minutes.</translation>
     </message>
 </context>
@@ -46,7 +46,7 @@ L&apos;écran restera noir pendant 4
     <name>HardwareTest</name>
     <message>
         <source>Open:</source>
-        <translation>Ouvrir :</translation>
+        <translation>Port :</translation>
     </message>
     <message>
         <source>Send</source>
@@ -54,15 +54,15 @@ L&apos;écran restera noir pendant 4
     </message>
     <message>
         <source>Rtc Test</source>
-        <translation type="unfinished"></translation>
+        <translation>Test RTC</translation>
     </message>
     <message>
         <source>Rtcserver OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>Serveur RTC arrêté</translation>
     </message>
     <message>
         <source>Rtcserver ON</source>
-        <translation type="unfinished"></translation>
+        <translation>Serveur RTC en marche</translation>
     </message>
     <message>
         <source>Send:</source>
@@ -121,27 +121,27 @@ L&apos;écran restera noir pendant 4
     </message>
     <message>
         <source>System build Vesrion:invisible</source>
-        <translation type="unfinished"></translation>
+        <translation>Version du système : indisponible</translation>
     </message>
     <message>
         <source>write data finished ! please click &apos;Back to Panel UI&apos; run you&apos;r App.</source>
-        <translation type="unfinished"></translation>
+        <translation>Écriture terminée ! Appuyez sur « Retour à l’interface du panneau » pour lancer l’application.</translation>
     </message>
     <message>
         <source>****Communication failure with the power control board. </source>
-        <translation type="unfinished"></translation>
+        <translation>****Échec de la communication avec la carte de commande d’alimentation. </translation>
     </message>
     <message>
         <source>Please manually power off the system after the soft system shutting it down,</source>
-        <translation type="unfinished"></translation>
+        <translation>Une fois le système arrêté, coupez l’alimentation à la main,</translation>
     </message>
     <message>
         <source>and then power it back on after 20 seconds. </source>
-        <translation type="unfinished"></translation>
+        <translation>puis rallumez au bout de 20 secondes. </translation>
     </message>
     <message>
         <source>The soft system will shutdown after 5 seconds.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le système s’arrêtera dans 5 secondes.</translation>
     </message>
     <message>
         <source>Failed to open RTC device</source>

@@ -28,7 +28,7 @@
     </message>
     <message>
         <source>Back to Panel UI</source>
-        <translation>Torna all&apos;interfaccia del pannello</translation>
+        <translation>Torna all’interfaccia del pannello</translation>
     </message>
 </context>
 <context>
@@ -54,15 +54,15 @@ Lo schermo resterà scuro per 4
     </message>
     <message>
         <source>Rtc Test</source>
-        <translation type="unfinished"></translation>
+        <translation>Test RTC</translation>
     </message>
     <message>
         <source>Rtcserver OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>Server RTC spento</translation>
     </message>
     <message>
         <source>Rtcserver ON</source>
-        <translation type="unfinished"></translation>
+        <translation>Server RTC acceso</translation>
     </message>
     <message>
         <source>Send:</source>
@@ -89,23 +89,23 @@ Lo schermo resterà scuro per 4
     </message>
     <message>
         <source>File copy failed ,please check file and try it again .</source>
-        <translation type="unfinished"></translation>
+        <translation>Copia del file non riuscita, controllare il file e riprovare.</translation>
     </message>
     <message>
         <source>No update task for this file.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nessun aggiornamento previsto per questo file.</translation>
     </message>
     <message>
         <source>App update failed , please try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Aggiornamento dell’applicazione non riuscito, riprovare.</translation>
     </message>
     <message>
         <source>wait App auto start.</source>
-        <translation type="unfinished"></translation>
+        <translation>Attendere l’avvio automatico dell’applicazione.</translation>
     </message>
     <message>
         <source>System start install </source>
-        <translation type="unfinished"></translation>
+        <translation>Avvio dell’installazione del sistema </translation>
     </message>
     <message>
         <source>System update failed</source>
@@ -113,43 +113,43 @@ Lo schermo resterà scuro per 4
     </message>
     <message>
         <source>System update succeeded,now wait system restart</source>
-        <translation type="unfinished"></translation>
+        <translation>Aggiornamento del sistema riuscito, attendere il riavvio</translation>
     </message>
     <message>
         <source>The system will automatically restart in 5 seconds, please do not power off</source>
-        <translation type="unfinished"></translation>
+        <translation>Il sistema si riavvierà automaticamente tra 5 secondi, non spegnere</translation>
     </message>
     <message>
         <source>System build Vesrion:invisible</source>
-        <translation type="unfinished"></translation>
+        <translation>Versione del sistema: non disponibile</translation>
     </message>
     <message>
         <source>write data finished ! please click &apos;Back to Panel UI&apos; run you&apos;r App.</source>
-        <translation type="unfinished"></translation>
+        <translation>Scrittura completata! Premere «Torna all’interfaccia del pannello» per avviare l’applicazione.</translation>
     </message>
     <message>
         <source>****Communication failure with the power control board. </source>
-        <translation type="unfinished"></translation>
+        <translation>****Comunicazione con la scheda di controllo dell’alimentazione non riuscita. </translation>
     </message>
     <message>
         <source>Please manually power off the system after the soft system shutting it down,</source>
-        <translation type="unfinished"></translation>
+        <translation>Dopo lo spegnimento del sistema, togliere l’alimentazione a mano</translation>
     </message>
     <message>
         <source>and then power it back on after 20 seconds. </source>
-        <translation type="unfinished"></translation>
+        <translation>e riaccendere dopo 20 secondi. </translation>
     </message>
     <message>
         <source>The soft system will shutdown after 5 seconds.</source>
-        <translation type="unfinished"></translation>
+        <translation>Il sistema si spegnerà tra 5 secondi.</translation>
     </message>
     <message>
         <source>Failed to open RTC device</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossibile aprire il dispositivo RTC</translation>
     </message>
     <message>
         <source>Failed to read RTC time</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossibile leggere l’ora RTC</translation>
     </message>
 </context>
 <context>

@@ -54,15 +54,17 @@ The screen will remain dark for 4
     </message>
     <message>
         <source>Rtc Test</source>
-        <translation type="unfinished"></translation>
+        <translation>RTCテスト</translation>
     </message>
     <message>
         <source>Rtcserver OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>RTCサーバー
+停止中</translation>
     </message>
     <message>
         <source>Rtcserver ON</source>
-        <translation type="unfinished"></translation>
+        <translation>RTCサーバー
+動作中</translation>
     </message>
     <message>
         <source>Send:</source>
@@ -89,23 +91,23 @@ The screen will remain dark for 4
     </message>
     <message>
         <source>File copy failed ,please check file and try it again .</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイルのコピーに失敗しました。ファイルを確認して再試行してください。</translation>
     </message>
     <message>
         <source>No update task for this file.</source>
-        <translation type="unfinished"></translation>
+        <translation>このファイルに対応する更新はありません。</translation>
     </message>
     <message>
         <source>App update failed , please try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>アプリの更新に失敗しました。再試行してください。</translation>
     </message>
     <message>
         <source>wait App auto start.</source>
-        <translation type="unfinished"></translation>
+        <translation>アプリの自動起動を待っています。</translation>
     </message>
     <message>
         <source>System start install </source>
-        <translation type="unfinished"></translation>
+        <translation>システムのインストールを開始します </translation>
     </message>
     <message>
         <source>System update failed</source>
@@ -113,43 +115,43 @@ The screen will remain dark for 4
     </message>
     <message>
         <source>System update succeeded,now wait system restart</source>
-        <translation type="unfinished"></translation>
+        <translation>システムの更新に成功しました。再起動を待っています</translation>
     </message>
     <message>
         <source>The system will automatically restart in 5 seconds, please do not power off</source>
-        <translation type="unfinished"></translation>
+        <translation>5秒後にシステムが自動的に再起動します。電源を切らないでください</translation>
     </message>
     <message>
         <source>System build Vesrion:invisible</source>
-        <translation type="unfinished"></translation>
+        <translation>システムバージョン：取得できません</translation>
     </message>
     <message>
         <source>write data finished ! please click &apos;Back to Panel UI&apos; run you&apos;r App.</source>
-        <translation type="unfinished"></translation>
+        <translation>書き込みが完了しました。「パネル画面に戻る」を押してアプリを起動してください。</translation>
     </message>
     <message>
         <source>****Communication failure with the power control board. </source>
-        <translation type="unfinished"></translation>
+        <translation>****電源制御ボードとの通信に失敗しました。 </translation>
     </message>
     <message>
         <source>Please manually power off the system after the soft system shutting it down,</source>
-        <translation type="unfinished"></translation>
+        <translation>システムのシャットダウン後、手動で電源を切り、</translation>
     </message>
     <message>
         <source>and then power it back on after 20 seconds. </source>
-        <translation type="unfinished"></translation>
+        <translation>20秒後に再度電源を入れてください。 </translation>
     </message>
     <message>
         <source>The soft system will shutdown after 5 seconds.</source>
-        <translation type="unfinished"></translation>
+        <translation>5秒後にシステムをシャットダウンします。</translation>
     </message>
     <message>
         <source>Failed to open RTC device</source>
-        <translation type="unfinished"></translation>
+        <translation>RTCデバイスを開けませんでした</translation>
     </message>
     <message>
         <source>Failed to read RTC time</source>
-        <translation type="unfinished"></translation>
+        <translation>RTC時刻を読み取れませんでした</translation>
     </message>
 </context>
 <context>

@@ -37,7 +37,9 @@
         <source>Update
 The screen will remain dark for 4
  minutes.</source>
-        <translation type="unfinished"></translation>
+        <translation>Atualização
+A tela ficará escura por 4
+ minutos.</translation>
     </message>
 </context>
 <context>
@@ -52,15 +54,15 @@ The screen will remain dark for 4
     </message>
     <message>
         <source>Rtc Test</source>
-        <translation type="unfinished"></translation>
+        <translation>Teste RTC</translation>
     </message>
     <message>
         <source>Rtcserver OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>Servidor RTC desligado</translation>
     </message>
     <message>
         <source>Rtcserver ON</source>
-        <translation type="unfinished"></translation>
+        <translation>Servidor RTC ligado</translation>
     </message>
     <message>
         <source>Send:</source>
@@ -79,75 +81,75 @@ The screen will remain dark for 4
     </message>
     <message>
         <source>file copy wait ....</source>
-        <translation>A copiar o ficheiro ....</translation>
+        <translation>Copiando arquivo ....</translation>
     </message>
     <message>
         <source>File copy succeeded ....</source>
-        <translation type="unfinished"></translation>
+        <translation>Arquivo copiado ....</translation>
     </message>
     <message>
         <source>File copy failed ,please check file and try it again .</source>
-        <translation type="unfinished"></translation>
+        <translation>Falha ao copiar, verifique o arquivo e tente novamente.</translation>
     </message>
     <message>
         <source>No update task for this file.</source>
-        <translation type="unfinished"></translation>
+        <translation>Não há atualização para este arquivo.</translation>
     </message>
     <message>
         <source>App update failed , please try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Falha na atualização do aplicativo, tente novamente.</translation>
     </message>
     <message>
         <source>wait App auto start.</source>
-        <translation type="unfinished"></translation>
+        <translation>Aguardando o início automático do aplicativo.</translation>
     </message>
     <message>
         <source>System start install </source>
-        <translation type="unfinished"></translation>
+        <translation>Iniciando a instalação do sistema </translation>
     </message>
     <message>
         <source>System update failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Falha na atualização do sistema</translation>
     </message>
     <message>
         <source>System update succeeded,now wait system restart</source>
-        <translation type="unfinished"></translation>
+        <translation>Sistema atualizado com sucesso, aguardando a reinicialização</translation>
     </message>
     <message>
         <source>The system will automatically restart in 5 seconds, please do not power off</source>
-        <translation type="unfinished"></translation>
+        <translation>O sistema será reiniciado em 5 segundos, não desligue</translation>
     </message>
     <message>
         <source>System build Vesrion:invisible</source>
-        <translation type="unfinished"></translation>
+        <translation>Versão do sistema: indisponível</translation>
     </message>
     <message>
         <source>write data finished ! please click &apos;Back to Panel UI&apos; run you&apos;r App.</source>
-        <translation type="unfinished"></translation>
+        <translation>Gravação concluída! Toque em “Voltar à interface do painel” para iniciar o aplicativo.</translation>
     </message>
     <message>
         <source>****Communication failure with the power control board. </source>
-        <translation type="unfinished"></translation>
+        <translation>****Falha de comunicação com a placa de controle de energia. </translation>
     </message>
     <message>
         <source>Please manually power off the system after the soft system shutting it down,</source>
-        <translation type="unfinished"></translation>
+        <translation>Depois que o sistema se desligar, corte a energia manualmente</translation>
     </message>
     <message>
         <source>and then power it back on after 20 seconds. </source>
-        <translation type="unfinished"></translation>
+        <translation>e ligue-a novamente após 20 segundos. </translation>
     </message>
     <message>
         <source>The soft system will shutdown after 5 seconds.</source>
-        <translation type="unfinished"></translation>
+        <translation>O sistema será desligado em 5 segundos.</translation>
     </message>
     <message>
         <source>Failed to open RTC device</source>
-        <translation type="unfinished"></translation>
+        <translation>Falha ao abrir o dispositivo RTC</translation>
     </message>
     <message>
         <source>Failed to read RTC time</source>
-        <translation type="unfinished"></translation>
+        <translation>Falha ao ler a hora do RTC</translation>
     </message>
 </context>
 <context>

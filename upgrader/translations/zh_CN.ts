@@ -38,8 +38,8 @@
 The screen will remain dark for 4
  minutes.</source>
         <translation>升级
-屏幕将保持黑屏4
-分钟。</translation>
+屏幕将在4分钟内
+保持黑屏。</translation>
     </message>
 </context>
 <context>
@@ -54,15 +54,17 @@ The screen will remain dark for 4
     </message>
     <message>
         <source>Rtc Test</source>
-        <translation type="unfinished"></translation>
+        <translation>RTC测试</translation>
     </message>
     <message>
         <source>Rtcserver OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>RTC服务器
+已关闭</translation>
     </message>
     <message>
         <source>Rtcserver ON</source>
-        <translation type="unfinished"></translation>
+        <translation>RTC服务器
+已开启</translation>
     </message>
     <message>
         <source>Send:</source>
@@ -121,27 +123,27 @@ The screen will remain dark for 4
     </message>
     <message>
         <source>System build Vesrion:invisible</source>
-        <translation type="unfinished"></translation>
+        <translation>系统版本：不可用</translation>
     </message>
     <message>
         <source>write data finished ! please click &apos;Back to Panel UI&apos; run you&apos;r App.</source>
-        <translation type="unfinished"></translation>
+        <translation>数据写入完成！请点击“返回面板界面”启动应用。</translation>
     </message>
     <message>
         <source>****Communication failure with the power control board. </source>
-        <translation type="unfinished"></translation>
+        <translation>****与电源控制板通信失败。 </translation>
     </message>
     <message>
         <source>Please manually power off the system after the soft system shutting it down,</source>
-        <translation type="unfinished"></translation>
+        <translation>请在系统软关机后手动断开电源，</translation>
     </message>
     <message>
         <source>and then power it back on after 20 seconds. </source>
-        <translation type="unfinished"></translation>
+        <translation>20秒后再重新上电。 </translation>
     </message>
     <message>
         <source>The soft system will shutdown after 5 seconds.</source>
-        <translation type="unfinished"></translation>
+        <translation>系统将在5秒后关机。</translation>
     </message>
     <message>
         <source>Failed to open RTC device</source>
