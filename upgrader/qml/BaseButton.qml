@@ -10,6 +10,8 @@ Item {
     property color backgroundColor: "lightblue"
     property real btnRadius: 0
     property int pixelSize: 12
+    // A text too big for the button at pixelSize shrinks down to this size.
+    property int minimumPixelSize: pixelSize
     // A corner left at 0 takes btnRadius.
     property real radiusTopLeft: 0
     property real radiusTopRight: 0
@@ -42,6 +44,8 @@ Item {
         text: root.text
         color: root.textcolor
         font.pixelSize: root.pixelSize
+        fontSizeMode: Text.Fit
+        minimumPixelSize: root.minimumPixelSize
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

@@ -15,6 +15,22 @@ Popup {
     signal accepted()
     signal rejected()
 
+    // A button of the dialog: its label shrinks to the button's width where
+    // a translation is longer than the width allows at the label's size.
+    component DialogButton: Button {
+        id: button
+
+        contentItem: Text {
+            text: button.text
+            font: button.font
+            color: button.palette.buttonText
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 12
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     background: Rectangle {
@@ -56,7 +72,7 @@ Popup {
             height: 100
             spacing: 20
 
-            Button {
+            DialogButton {
                 objectName: "rejectButton"
                 anchors.verticalCenter: parent.verticalCenter
                 width: 160
@@ -72,7 +88,7 @@ Popup {
                 }
             }
 
-            Button {
+            DialogButton {
                 objectName: "acceptButton"
                 anchors.verticalCenter: parent.verticalCenter
                 width: 160

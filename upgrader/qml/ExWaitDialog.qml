@@ -37,6 +37,8 @@ Popup {
             CustomRectangle {
                 id: card
 
+                objectName: "waitCard"
+
                 anchors.fill: parent
                 fillColor: "white"
                 radiusTopLeft: 14

@@ -48,6 +48,8 @@ Item {
         color: root.fillColor
     }
 
+    // The four buttons of this row are 120x40; a label that needs more
+    // room at 20 px ("Rtcserver OFF", most translations) shrinks to fit.
     Row {
         id: topRow
 
@@ -105,6 +107,7 @@ Item {
             width: 120
             height: 40
             pixelSize: 20
+            minimumPixelSize: 12
             text: "Open"
 
             onClicked: {
@@ -122,6 +125,7 @@ Item {
             width: 120
             height: 40
             pixelSize: 20
+            minimumPixelSize: 12
             text: qsTr("Send")
             onClicked: root.serialWrite(sendInput.text)
         }
@@ -132,6 +136,7 @@ Item {
             width: 120
             height: 40
             pixelSize: 20
+            minimumPixelSize: 12
             text: qsTr("Rtc Test")
             onClicked: root.rtcTestClicked()
         }
@@ -144,6 +149,7 @@ Item {
             width: 120
             height: 40
             pixelSize: 20
+            minimumPixelSize: 12
             text: qsTr("Rtcserver OFF")
 
             onClicked: {

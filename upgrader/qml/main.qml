@@ -136,6 +136,7 @@ ApplicationWindow {
             }
 
             Item {
+                objectName: "clockArea"
                 x: window.width / 2 + 6
                 width: window.width / 2 - 6
                 height: parent.height
@@ -171,6 +172,7 @@ ApplicationWindow {
             spacing: 6
 
             CustomRectangle {
+                objectName: "tabPanel"
                 width: 624
                 height: 940
                 radiusTopLeft: 14
@@ -188,6 +190,7 @@ ApplicationWindow {
             }
 
             CustomRectangle {
+                objectName: "pagePanel"
                 width: 1260
                 height: 940
                 radiusTopLeft: 14

@@ -1,5 +1,6 @@
 #include "qmlharness.h"
 #include "sandbox.h"
+#include "textfit.h"
 #include "upgraderprocess.h"
 #include "xvfbdisplay.h"
 
@@ -9,11 +10,14 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QQuickItem>
+#include <QTranslator>
 #include <QtTest>
 
 // What the screens look like: colours at fixed places of the real program's
-// window, and screenshots of every screen, written to screenshots/ next to
-// this test program for a look by eye.
+// window, every text inside its box in every language, and screenshots of
+// every screen, written to screenshots/ next to this test program for a look
+// by eye.
 class ScreensTest : public QObject
 {
     Q_OBJECT
@@ -26,9 +30,12 @@ private slots:
     void realProgram();
     void screens_data();
     void screens();
+    void textsFitInEveryLanguage_data();
+    void textsFitInEveryLanguage();
 
 private:
     QString shotPath(const QString &name) const { return m_shots + '/' + name + ".png"; }
+    static void runSteps(QmlHarness &ui, const QStringList &steps);
 
     Sandbox &m_sandbox;
     QString m_shots;
@@ -129,8 +136,7 @@ void ScreensTest::realProgram()
     QVERIFY2(text.contains("firmware"), qPrintable(text));
 }
 
-// Steps: "click <name> [times]", "file <path>", "progress <value>",
-// "log <text>", "recv <text>", "boards <status>", "updateStart".
+// Steps as for runSteps().
 void ScreensTest::screens_data()
 {
     QTest::addColumn<QStringList>("steps");
@@ -152,19 +158,17 @@ void ScreensTest::screens_data()
                                  << QString("900,100=#787A7B 600,330=#0000FF 600,700=#FFFFFF");
 }
 
-void ScreensTest::screens()
+// Steps: "click <name> [times]", "file <path>", "progress <value>",
+// "log <text>", "recv <text>", "boards <status>", "updateStart",
+// "opened <popup>" (waits until the popup has finished opening).
+void ScreensTest::runSteps(QmlHarness &ui, const QStringList &steps)
 {
-    QFETCH(QStringList, steps);
-    QFETCH(QString, checks);
-
-    QmlHarness ui;
-    QVERIFY(ui.isShown());
     RecordingController &controller = ui.controller();
     for (const QString &step : steps) {
         const QString verb = step.section(' ', 0, 0);
         const QString arg = step.section(' ', 1);
         if (verb == "click")
-            QVERIFY(ui.click(arg.section(' ', 0, 0), qMax(1, arg.section(' ', 1).toInt())));
+            QVERIFY2(ui.click(arg.section(' ', 0, 0), qMax(1, arg.section(' ', 1).toInt())), qPrintable(step));
         else if (verb == "file")
             emit controller.setFilePath(arg);
         else if (verb == "progress")
@@ -177,9 +181,23 @@ void ScreensTest::screens()
             emit controller.updateStart();
         else if (verb == "recv")
             emit controller.ttyTextReceived(arg);
+        else if (verb == "opened")
+            QTRY_VERIFY2(ui.property(arg, "opened").toBool(), qPrintable(step));
         else
             QFAIL(qPrintable("unknown step " + step));
     }
+}
+
+void ScreensTest::screens()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, checks);
+
+    QmlHarness ui;
+    QVERIFY(ui.isShown());
+    runSteps(ui, steps);
+    if (QTest::currentTestFailed())
+        return;
     QTest::qWait(500); // popups fade in
     ui.settle();
 
@@ -188,6 +206,68 @@ void ScreensTest::screens()
     QCOMPARE(shot.size(), QSize(1920, 1080));
     const QString wrong = colourMismatches(shot, checks);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void ScreensTest::textsFitInEveryLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+
+    for (const char *language : {"zh_CN", "en", "fr", "de", "it", "ja_JP", "pt", "es"})
+        QTest::newRow(language) << QString(language);
+}
+
+// One screen of the tour: the steps that lead there from the one before, the
+// panels whose texts must fit, and the name of its screenshot (none if empty).
+struct TourStop
+{
+    QStringList steps;
+    QStringList panels;
+    QString shot;
+};
+
+// Goes through every screen with the language's translation installed and
+// collects each text that is wider or taller than its box or that leaves its
+// panel (a popup's panel is the popup itself).
+void ScreensTest::textsFitInEveryLanguage()
+{
+    QFETCH(QString, language);
+
+    QTranslator translator;
+    QVERIFY(translator.load(Sandbox::translationsDir() + '/' + language + ".qm"));
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    const auto uninstall = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+
+    const QList<TourStop> tour = {
+        {{}, {"titleArea", "clockArea", "tabPanel", "pagePanel"}, "main"},
+        {{"click tab_firmware"}, {"tabPanel", "pagePanel"}, ""},
+        {{"click tab_image"}, {"tabPanel", "pagePanel"}, ""},
+        {{"click titleArea 10", "click tab_hardware", "recv tty OK"}, {"tabPanel", "pagePanel"}, "hardware-test"},
+        {{"click serverButton"}, {"pagePanel"}, ""},
+        {{"click tab_firmware", "boards 1", "opened restartDialog"}, {"restartDialog"}, "restart-dialog"},
+        {{"click rejectButton", "click tab_image", "updateStart", "opened waitDialog"}, {"waitCard"}, "wait-screen"},
+    };
+
+    QmlHarness ui;
+    QVERIFY(ui.isShown());
+    QStringList faults;
+    for (const TourStop &stop : tour) {
+        runSteps(ui, stop.steps);
+        if (QTest::currentTestFailed())
+            return;
+        ui.settle();
+        for (const QString &name : stop.panels) {
+            QQuickItem *panel = ui.item(name);
+            if (!panel) { // a popup: the item that it draws
+                const auto *background = qvariant_cast<QQuickItem *>(ui.property(name, "background"));
+                panel = background ? background->parentItem() : nullptr;
+            }
+            for (const QString &fault : textsOutOfTheirBox(panel))
+                faults << QStringLiteral("%1 after %2: %3").arg(name, stop.steps.join(", "), fault);
+        }
+        if (!stop.shot.isEmpty())
+            QVERIFY(ui.grab().save(shotPath(language + '-' + stop.shot)));
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 }
 
 ZV_SANDBOXED_TEST_MAIN(ScreensTest, QApplication)
