@@ -1,13 +1,11 @@
 #include "brotherfirmwarehandle.h"
 
-#include <QDeadlineTimer>
 #include <QDebug>
 #include <QFile>
 #include <QTcpSocket>
 #include <QtEndian>
 
 #include <cerrno>
-#include <limits>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,6 +15,32 @@ namespace {
 char byteAt(const QByteArray &bytes, int index)
 {
     return index < bytes.size() ? bytes.at(index) : char(0);
+}
+
+// Sends all bytes on a non-blocking descriptor, however slowly the peer
+// takes them. Ends early only on a broken connection or when the peer takes
+// nothing for stallMs. Returns the bytes sent.
+qint64 sendAll(int fd, const char *data, qint64 size, int stallMs)
+{
+    qint64 sent = 0;
+    while (sent < size) {
+        const ssize_t n = ::send(fd, data + sent, size_t(size - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            break;
+        pollfd writable{fd, POLLOUT, 0};
+        const int polled = ::poll(&writable, 1, stallMs);
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0)
+            break;
+    }
+    return sent;
 }
 
 } // namespace
@@ -59,12 +83,23 @@ QString BrotherFirmwareHandle::hexText(const QByteArray &bytes)
 bool BrotherFirmwareHandle::sendData(QTcpSocket *socket, quint8 command, quint8 subCommand,
                                      const QByteArray &payload, QByteArray &reply, int timeout)
 {
-    const QDeadlineTimer deadline(timeout);
-    writeFrame(socket, HeadBoardFrame::header(command, subCommand, quint32(payload.size())), payload, deadline);
+    const QByteArray header = HeadBoardFrame::header(command, subCommand, quint32(payload.size()));
+    const qint64 frameSize = qint64(header.size()) + payload.size();
+    const qint64 written = writeFrame(socket, header, payload);
+    if (written < frameSize) {
+        // A frame cut short is no exchange, whatever the board said so far;
+        // that is kept only to be shown.
+        qWarning() << "sendData" << "the board took" << written << "of" << frameSize << "frame bytes";
+        socket->waitForReadyRead(0);
+        reply = socket->readAll();
+        return false;
+    }
 
-    // Whatever the first burst delivers is the reply: the board's frames
+    // The wait starts now that the whole frame is out. Whatever the board
+    // sent meanwhile is waiting in the socket and is read first, and
+    // whatever the first burst delivers is the reply: the board's frames
     // carry no length that the controller relies on.
-    if (socket->bytesAvailable() == 0 && !socket->waitForReadyRead(remainingMs(deadline))) {
+    if (socket->bytesAvailable() == 0 && !socket->waitForReadyRead(timeout)) {
         reply.clear();
         return false;
     }
@@ -72,42 +107,18 @@ bool BrotherFirmwareHandle::sendData(QTcpSocket *socket, quint8 command, quint8 
     return true;
 }
 
-// The header goes through the socket; the payload goes straight from the
-// image to the socket's descriptor as fast as the board takes it, since Qt 5
-// would first copy all of it into the socket's own buffer. Writing stops
-// early when the board has answered already (a refusal needs no more bytes)
-// or the exchange's time is up; the reply is then read through the socket.
-void BrotherFirmwareHandle::writeFrame(QTcpSocket *socket, const QByteArray &header, const QByteArray &payload,
-                                       const QDeadlineTimer &deadline)
+// The frame goes straight to the socket's descriptor as fast as the board
+// takes it, since Qt 5 would first copy a whole image into the socket's own
+// buffer. Nothing the board sends meanwhile stops the write; it stays in the
+// socket until the reply is read. Returns the bytes handed to the kernel.
+qint64 BrotherFirmwareHandle::writeFrame(QTcpSocket *socket, const QByteArray &header,
+                                         const QByteArray &payload) const
 {
-    socket->write(header);
-    while (socket->bytesToWrite() > 0) {
-        if (!socket->waitForBytesWritten(remainingMs(deadline)))
-            return;
-    }
     const int fd = int(socket->socketDescriptor());
-    const char *data = payload.constData();
-    qint64 left = payload.size();
-    while (left > 0 && socket->bytesAvailable() == 0) {
-        pollfd ready{fd, POLLOUT | POLLIN, 0};
-        const int polled = ::poll(&ready, 1, remainingMs(deadline));
-        if (polled < 0 && errno == EINTR)
-            continue;
-        if (polled <= 0 || (ready.revents & (POLLIN | POLLERR | POLLHUP)))
-            return;
-        const ssize_t sent = ::send(fd, data, size_t(left), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent < 0 && (errno == EAGAIN || errno == EINTR))
-            continue;
-        if (sent < 0)
-            return;
-        data += sent;
-        left -= sent;
-    }
-}
-
-int BrotherFirmwareHandle::remainingMs(const QDeadlineTimer &deadline)
-{
-    return int(qMin<qint64>(deadline.remainingTime(), std::numeric_limits<int>::max()));
+    const qint64 headerSent = sendAll(fd, header.constData(), header.size(), timeouts.writeStall);
+    if (headerSent < header.size())
+        return headerSent;
+    return headerSent + sendAll(fd, payload.constData(), payload.size(), timeouts.writeStall);
 }
 
 bool BrotherFirmwareHandle::checkOk(const QByteArray &reply, quint8 command, quint8 subCommand)
@@ -156,9 +167,11 @@ bool BrotherFirmwareHandle::sendFirmwareData(QTcpSocket *socket, QByteArray &rep
 {
     const QByteArray image = readAllBuff();
     qDebug() << "sendFirmwareData" << image.size();
-    sendData(socket, HeadBoardFrame::Command, HeadBoardFrame::FirmwareData, image, reply, timeouts.dataReply);
+    const bool exchanged = sendData(socket, HeadBoardFrame::Command, HeadBoardFrame::FirmwareData, image, reply,
+                                    timeouts.dataReply);
     qDebug() << "sendFirmwareData" << "recv" << reply;
-    return checkOk(reply, HeadBoardFrame::Command, HeadBoardFrame::FirmwareData);
+    // An early "accepted" does not count for an image the board did not take whole.
+    return exchanged && checkOk(reply, HeadBoardFrame::Command, HeadBoardFrame::FirmwareData);
 }
 
 QString BrotherFirmwareHandle::start(bool &ok, ProgressCallback progress, MessageCallback message)
@@ -202,10 +215,5 @@ QString BrotherFirmwareHandle::start(bool &ok, ProgressCallback progress, Messag
 
     if (socket->isOpen())
         socket->close();
-    // Unsent image bytes keep a closed socket in its closing state; drop
-    // them here, in the socket's own thread, since the object may be
-    // released on another one.
-    if (socket->state() != QAbstractSocket::UnconnectedState)
-        socket->abort();
     return status;
 }

@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 
-class QDeadlineTimer;
 class QTcpSocket;
 
 // One frame of the print-head board's command protocol, as the controller
@@ -71,13 +70,17 @@ signals:
     void finished();
 
 private:
-    // How long each wait of a download may last, in milliseconds.
+    // How long each wait of a download may last, in milliseconds. A reply
+    // wait starts once its frame is written whole; writing a frame may take
+    // as long as the board keeps taking bytes, but ends when the board takes
+    // none for `writeStall`.
     struct Timeouts
     {
         int connect = 5000;
         int versionReply = 30000;
         int dataReply = 1200000;
         int completion = 300000;
+        int writeStall = 1200000;
     };
 
     QString file;
@@ -87,9 +90,7 @@ private:
 
     // Private helper members.
     Timeouts timeouts;
-    static void writeFrame(QTcpSocket *socket, const QByteArray &header, const QByteArray &payload,
-                           const QDeadlineTimer &deadline);
-    static int remainingMs(const QDeadlineTimer &deadline);
+    qint64 writeFrame(QTcpSocket *socket, const QByteArray &header, const QByteArray &payload) const;
 
     // Lets the tests shorten the waits; the program always uses the defaults.
     friend class HeadBoardTestAccess;

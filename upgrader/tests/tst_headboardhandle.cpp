@@ -40,6 +40,31 @@ HeadBoardSim::Script scripted(Reply version, Reply data, Reply completion, bool 
     return script;
 }
 
+// A board that reads the image through a small receive window and does not
+// keep it: the controller's writes then wait on the board's reading.
+HeadBoardSim::Script windowed(HeadBoardSim::Script script)
+{
+    script.receiveBuffer = 256 << 10;
+    script.keepPayload = false;
+    return script;
+}
+
+struct Outcome
+{
+    bool ok = false;
+    QList<int> progress;
+    QStringList messages;
+};
+
+Outcome runDownload(BrotherFirmwareHandle &handle)
+{
+    Outcome outcome;
+    handle.start(
+            outcome.ok, [&](int percent) { outcome.progress << percent; },
+            [&](QString text) { outcome.messages << text; });
+    return outcome;
+}
+
 } // namespace
 
 class HeadBoardHandleTest : public QObject
@@ -59,7 +84,11 @@ private slots:
     void download();
     void successSendsVersionFrameThenImage();
     void missingImageSendsEmptyFrame();
-    void earlyRefusalStopsTheImage();
+    void frameWrittenWhole_data();
+    void frameWrittenWhole();
+    void hungBoardEndsTheWrite_data();
+    void hungBoardEndsTheWrite();
+    void slowReaderGetsTheWholeWait();
     void connectionWaitIsBounded();
 
 private:
@@ -68,6 +97,17 @@ private:
         const QString file = m_sandbox.path("/media/usb/board.upd");
         m_sandbox.writeFile("/media/usb/board.upd", content);
         return file;
+    }
+    // A handle for an image too large for the socket buffers between the
+    // controller and a board with a board's receive window; the waits are
+    // long but for the data reply's.
+    std::unique_ptr<BrotherFirmwareHandle> largeImageHandle(const HeadBoardSim &board, int mebibytes,
+                                                            int dataReply) const
+    {
+        auto handle = std::make_unique<BrotherFirmwareHandle>(writeImage(QByteArray(mebibytes << 20, '\x11')));
+        handle->setIp(board.address().toString(), board.port());
+        HeadBoardTestAccess::setTimeouts(*handle, 2000, 5000, dataReply, 5000);
+        return handle;
     }
     // A handle with waits short enough for the time-out paths.
     static std::unique_ptr<BrotherFirmwareHandle> quickHandle(const QString &file, const HeadBoardSim &board)
@@ -292,28 +332,106 @@ void HeadBoardHandleTest::missingImageSendsEmptyFrame()
     QCOMPARE(messages.last(), QStringLiteral("upgread ok !"));
 }
 
-// A board that refuses right after the header and reads no further must not
-// hold the download until the data reply's time-out: its answer ends the
-// exchange as soon as it comes.
-void HeadBoardHandleTest::earlyRefusalStopsTheImage()
+void HeadBoardHandleTest::frameWrittenWhole_data()
 {
-    HeadBoardSim::Script script = scripted(Reply::Answer, Reply::Reject, Reply::Answer);
-    script.replyBeforePayload = true;
+    QTest::addColumn<HeadBoardSim::Script>("script");
+    QTest::addColumn<QList<int>>("progress");
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("lastBegins");
+    QTest::addColumn<bool>("ok");
+
+    const QString rejected = QStringLiteral("upgrade failed! error message:");
+    // The tail of the version reply comes while the image is being written;
+    // it is then the first thing read after the image, i.e. the data reply.
+    QTest::newRow("version reply split")
+            << windowed(scripted(Reply::Split, Reply::Answer, Reply::Answer)) << QList<int>{5}
+            << "cpu:0  old firmware time:00 00 00 00 00 version:"
+            << rejected + BrotherFirmwareHandle::hexText(HeadBoardSim::versionReply(1).mid(4)) << false;
+    HeadBoardSim::Script early = windowed(scripted(Reply::Answer, Reply::Answer, Reply::Answer));
+    early.replyBeforePayload = true;
+    QTest::newRow("accepted after the header") << early << QList<int>{5, 20} << DefaultReport
+                                               << QStringLiteral("upgread ok !") << true;
+    early.data = Reply::Reject;
+    QTest::newRow("refused after the header") << early << QList<int>{5} << DefaultReport
+                                              << rejected + "40 40 90 02 00 00 00 04 01 00 00 00" << false;
+}
+
+// Whatever the board sends while the image is being written, it receives
+// the whole frame, and what it sent is read once the frame is out.
+void HeadBoardHandleTest::frameWrittenWhole()
+{
+    QFETCH(HeadBoardSim::Script, script);
+    QFETCH(QList<int>, progress);
+    QFETCH(QString, report);
+    QFETCH(QString, lastBegins);
+    QFETCH(bool, ok);
+
     HeadBoardSim board(script);
     QVERIFY(board.listen(BoardAddress, 0));
-    auto handle = quickHandle(writeImage(QByteArray(32 << 20, '\x11')), board);
-    HeadBoardTestAccess::setTimeouts(*handle, 2000, 1000, 120000, 1000);
+    const auto handle = largeImageHandle(board, 16, 5000);
 
+    const Outcome outcome = runDownload(*handle);
+    QCOMPARE(outcome.ok, ok);
+    QCOMPARE(outcome.progress, progress);
+    QCOMPARE(outcome.messages.size(), 2);
+    QCOMPARE(outcome.messages.first(), report);
+    QVERIFY2(outcome.messages.last().startsWith(lastBegins), qPrintable(outcome.messages.last()));
+    QTRY_COMPARE(board.frames().size(), 2);
+    const HeadBoardSim::Frame image = board.frames().at(1);
+    QCOMPARE(image.payloadLength, quint32(16 << 20));
+    QCOMPARE(image.payloadReceived, qint64(16 << 20));
+}
+
+void HeadBoardHandleTest::hungBoardEndsTheWrite_data()
+{
+    QTest::addColumn<int>("data");
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("refused") << int(Reply::Reject) << "40 40 90 02 00 00 00 04 01 00 00 00";
+    // An image the board never took is not accepted, whatever it said.
+    QTest::newRow("accepted") << int(Reply::Answer) << "40 40 90 02 00 00 00 04 00 00 00 00";
+}
+
+// A board that answers after the header and then reads nothing more ends
+// the write once it has taken nothing for the stall time, not after the
+// data reply's wait; its answer is shown.
+void HeadBoardHandleTest::hungBoardEndsTheWrite()
+{
+    QFETCH(int, data);
+    QFETCH(QString, reply);
+    HeadBoardSim::Script script = windowed(scripted(Reply::Answer, Reply(data), Reply::Answer));
+    script.replyBeforePayload = true;
+    script.readLimit = 0;
+    HeadBoardSim board(script);
+    QVERIFY(board.listen(BoardAddress, 0));
+    const auto handle = largeImageHandle(board, 16, 120000);
+    HeadBoardTestAccess::setWriteStall(*handle, 500);
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^sendData the board took \\d+ of 16777228 frame bytes$")));
     QElapsedTimer clock;
     clock.start();
-    bool ok = true;
-    QStringList messages;
-    handle->start(ok, [](int) {}, [&](QString text) { messages << text; });
-    QVERIFY(!ok);
-    QCOMPARE(messages, QStringList({DefaultReport, "upgrade failed! error message:40 40 90 02 00 00 00 04 01 00 00 00"}));
-    QVERIFY2(clock.elapsed() < 60000, "the download waited for the data reply's time-out");
-    QCOMPARE(board.frames().size(), 2);
-    QVERIFY(board.frames().at(1).payloadReceived == 0);
+    const Outcome outcome = runDownload(*handle);
+    QVERIFY2(clock.elapsed() < 60000, "the write waited for the data reply's time-out");
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.progress, QList<int>{5});
+    QCOMPARE(outcome.messages, QStringList({DefaultReport, "upgrade failed! error message:" + reply}));
+}
+
+// The data reply's wait starts when the image is out: a board that needs
+// longer to read the image than that wait still gets it whole and succeeds.
+void HeadBoardHandleTest::slowReaderGetsTheWholeWait()
+{
+    HeadBoardSim::Script script = windowed(HeadBoardSim::Script());
+    script.readBytesPerSecond = 8 << 20;
+    HeadBoardSim board(script);
+    QVERIFY(board.listen(BoardAddress, 0));
+    // Reading 24 MiB takes the board 3 s, twice the reply's wait.
+    const auto handle = largeImageHandle(board, 24, 1500);
+
+    const Outcome outcome = runDownload(*handle);
+    QCOMPARE(outcome.messages, QStringList({DefaultReport, "upgread ok !"}));
+    QVERIFY(outcome.ok);
+    QCOMPARE(board.frames().at(1).payloadReceived, qint64(24 << 20));
 }
 
 // A board whose connection queue is full leaves the connection pending

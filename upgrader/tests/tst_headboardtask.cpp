@@ -248,6 +248,9 @@ void UpgradeHanldeTest::simulatorScriptServesARun()
     env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
     for (int board = 1; board <= 4; ++board)
         env.insert(QStringLiteral("HEADBOARD_%1_OPTIONS").arg(board), QStringLiteral("--flash-ms 300"));
+    // A board that answers before it reads the image, slowly, through a small window.
+    env.insert(QStringLiteral("HEADBOARD_2_OPTIONS"),
+               QStringLiteral("--flash-ms 300 --early-reply --read-rate 65536 --receive-buffer 65536"));
     const auto runScript = [&](const QStringList &args) {
         QProcess bash;
         bash.setProcessEnvironment(env);

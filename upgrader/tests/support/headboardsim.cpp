@@ -18,6 +18,7 @@ constexpr quint8 FirmwareData = 0x02;
 constexpr quint8 Completion = 0x03;
 constexpr int HeaderSize = 12;
 constexpr int PollMs = 50;
+constexpr qint64 ChunkSize = 1 << 20;
 constexpr int SplitGapMs = 300;
 // A split reply breaks right after its four command bytes, so the first
 // segment alone is never a whole frame.
@@ -61,6 +62,8 @@ protected:
                 continue;
             std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
             ++m_sim.m_connections;
+            if (const int size = m_sim.script().receiveBuffer)
+                socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, size);
             serve(*socket);
             socket->abort();
         }
@@ -93,7 +96,6 @@ private:
 
     void serve(QTcpSocket &socket)
     {
-        std::vector<char> chunk(1 << 20);
         while (!stopping()) {
             Frame frame;
             frame.header.resize(HeaderSize);
@@ -104,30 +106,51 @@ private:
             frame.payloadLength = qFromBigEndian<quint32>(frame.header.constData() + 8);
 
             const Script script = m_sim.script();
-            if (script.replyBeforePayload && frame.subCommand == FirmwareData) {
-                record(frame, script);
+            const bool early = script.replyBeforePayload && frame.subCommand == FirmwareData;
+            if (early)
                 send(socket, script.data, resultReply(FirmwareData, true), resultReply(FirmwareData, false));
+            const bool hung = !readPayload(socket, frame, script);
+            record(frame, script);
+            if (hung) {
                 pause(std::numeric_limits<int>::max());
                 return;
             }
-            if (script.keepPayload)
-                frame.payload.reserve(int(frame.payloadLength));
-            while (frame.payloadReceived < frame.payloadLength) {
-                if (socket.bytesAvailable() == 0 && !waitForData(socket))
-                    break;
-                const qint64 want = qMin<qint64>(qint64(chunk.size()), frame.payloadLength - frame.payloadReceived);
-                const qint64 got = socket.read(chunk.data(), want);
-                if (got <= 0)
-                    break;
-                if (script.keepPayload)
-                    frame.payload.append(chunk.data(), int(got));
-                frame.payloadReceived += got;
-            }
-            record(frame, script);
             if (frame.payloadReceived < frame.payloadLength)
                 return;
-            answer(socket, frame.subCommand, script);
+            if (frame.subCommand == ReadVersion)
+                answerVersion(socket, script);
+            else if (frame.subCommand == FirmwareData)
+                answerFirmware(socket, script, early);
+            // Anything else gets no answer, as a board would ignore it.
         }
+    }
+
+    // Reads the frame's payload the way the script says: as fast as it
+    // comes, slowly, or up to a limit. False when the board stopped reading
+    // at its limit; a connection that ends early shows in payloadReceived.
+    bool readPayload(QTcpSocket &socket, Frame &frame, const Script &script)
+    {
+        const qint64 limit = script.readLimit < 0 ? qint64(frame.payloadLength)
+                                                  : qMin<qint64>(script.readLimit, frame.payloadLength);
+        // A slow board takes a tenth of its rate every tenth of a second.
+        const qint64 step = script.readBytesPerSecond > 0 ? qMax<qint64>(1, script.readBytesPerSecond / 10) : ChunkSize;
+        std::vector<char> chunk(size_t(qMin<qint64>(step, ChunkSize)));
+        if (script.keepPayload)
+            frame.payload.reserve(int(frame.payloadLength));
+        while (frame.payloadReceived < limit) {
+            if (script.readBytesPerSecond > 0)
+                pause(100);
+            if (socket.bytesAvailable() == 0 && !waitForData(socket))
+                return true;
+            const qint64 want = qMin<qint64>(qint64(chunk.size()), limit - frame.payloadReceived);
+            const qint64 got = socket.read(chunk.data(), want);
+            if (got <= 0)
+                return true;
+            if (script.keepPayload)
+                frame.payload.append(chunk.data(), int(got));
+            frame.payloadReceived += got;
+        }
+        return frame.payloadReceived == frame.payloadLength;
     }
 
     void record(const Frame &frame, const Script &script)
@@ -141,27 +164,25 @@ private:
         m_sim.m_frames.append(frame);
     }
 
-    void answer(QTcpSocket &socket, quint8 subCommand, const Script &script)
+    void answerVersion(QTcpSocket &socket, const Script &script)
     {
-        if (subCommand == ReadVersion) {
-            const QByteArray reply = script.versionBytes.isEmpty() ? versionReply(script.cpu) : script.versionBytes;
-            QByteArray rejected = versionReply(script.cpu);
-            rejected[8] = char(1);
-            send(socket, script.version, reply, rejected);
-        } else if (subCommand == FirmwareData) {
-            answerFirmware(socket, script);
-        }
-        // Anything else gets no answer, as a board would ignore it.
+        const QByteArray reply = script.versionBytes.isEmpty() ? versionReply(script.cpu) : script.versionBytes;
+        QByteArray rejected = versionReply(script.cpu);
+        rejected[8] = char(1);
+        send(socket, script.version, reply, rejected);
     }
 
-    void answerFirmware(QTcpSocket &socket, const Script &script)
+    // The data reply, unless it went out before the image was read, then
+    // after the flashing time the completion frame.
+    void answerFirmware(QTcpSocket &socket, const Script &script, bool replied)
     {
         const QByteArray accepted = resultReply(FirmwareData, true);
-        if (script.joinDataAndCompletion && script.data == Reply::Answer) {
+        if (!replied && script.joinDataAndCompletion && script.data == Reply::Answer) {
             write(socket, accepted + completionBytes(script.completion));
             return;
         }
-        send(socket, script.data, accepted, resultReply(FirmwareData, false));
+        if (!replied)
+            send(socket, script.data, accepted, resultReply(FirmwareData, false));
         if (script.data != Reply::Answer && script.data != Reply::Split)
             return;
         pause(script.completionDelayMs);

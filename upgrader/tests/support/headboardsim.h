@@ -26,9 +26,18 @@ struct HeadBoardScript
     HeadBoardReply completion = HeadBoardReply::Answer;
     // Data reply and completion frame in one write.
     bool joinDataAndCompletion = false;
-    // The data reply goes out as soon as the firmware frame's header came;
-    // the board then reads nothing more (a board refusing an image early).
+    // The data reply goes out as soon as the firmware frame's header came,
+    // before the board reads the image.
     bool replyBeforePayload = false;
+    // A slow reader takes at most this many image bytes a second; 0 reads
+    // as fast as the bytes come.
+    qint64 readBytesPerSecond = 0;
+    // The board stops reading after this many image bytes and holds the
+    // connection open (a hung board); -1 reads the whole image.
+    qint64 readLimit = -1;
+    // The socket's receive buffer in bytes, as small as a board's TCP window
+    // would be; 0 keeps the system's (which may hold a whole image).
+    int receiveBuffer = 0;
     // Time the board "flashes" before it reports completion; the gap also
     // keeps the data reply and the completion frame apart on the wire.
     int completionDelayMs = 250;

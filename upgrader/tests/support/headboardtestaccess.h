@@ -16,6 +16,10 @@ public:
         handle.timeouts.dataReply = dataReply;
         handle.timeouts.completion = completion;
     }
+    static void setWriteStall(BrotherFirmwareHandle &handle, int writeStall)
+    {
+        handle.timeouts.writeStall = writeStall;
+    }
 };
 
 #endif // HEADBOARDTESTACCESS_H

@@ -1,7 +1,8 @@
 // A simulated print-head board as a program of its own, for trying the
 // head-board update from the window: listens on one loopback address until
 // it is stopped.
-//   headboardsim --address 127.0.0.101 --port 9100 [--data reject] ...
+//   headboardsim --address 127.0.0.101 --port 9100 [--data reject] [--early-reply]
+//                [--read-rate 4194304] [--receive-buffer 262144] ...
 
 #include "headboardsim.h"
 
@@ -55,6 +56,12 @@ int main(int argc, char *argv[])
          QStringLiteral("ms"), QStringLiteral("2000")},
         {QStringLiteral("cpu"), QStringLiteral("CPU number in the version reply."), QStringLiteral("n"),
          QStringLiteral("1")},
+        {QStringLiteral("early-reply"),
+         QStringLiteral("Send the data reply right after the firmware frame's header, then read the image.")},
+        {QStringLiteral("read-rate"), QStringLiteral("Read the image at most this fast (0: no limit)."),
+         QStringLiteral("bytes/s"), QStringLiteral("0")},
+        {QStringLiteral("receive-buffer"), QStringLiteral("Receive buffer of a connection (0: the system's)."),
+         QStringLiteral("bytes"), QStringLiteral("0")},
     });
     parser.process(app);
 
@@ -66,6 +73,9 @@ int main(int argc, char *argv[])
     script.joinDataAndCompletion = parser.isSet(QStringLiteral("joined"));
     script.completionDelayMs = parser.value(QStringLiteral("flash-ms")).toInt();
     script.cpu = quint8(parser.value(QStringLiteral("cpu")).toUInt());
+    script.replyBeforePayload = parser.isSet(QStringLiteral("early-reply"));
+    script.readBytesPerSecond = parser.value(QStringLiteral("read-rate")).toLongLong();
+    script.receiveBuffer = parser.value(QStringLiteral("receive-buffer")).toInt();
     script.keepPayload = false;
     script.verbose = true;
 
