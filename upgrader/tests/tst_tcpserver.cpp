@@ -12,6 +12,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -513,7 +514,8 @@ void TcpServerTest::runsAliveAreBounded()
         const int fd = connectThroughput();
         QVERIFY(fd >= 0);
         clients.push_back(fd);
-        QTest::qWait(200); // the run is serving now, stuck on the full socket
+        pollfd served{fd, POLLIN, 0}; // the run is serving once its zeros arrive
+        QCOMPARE(::poll(&served, 1, 10000), 1);
         QCOMPARE(handles(*m_reports).count("-------------end---------------"), qMax(0, run - 2));
     }
     QVERIFY(handles(*m_reports).filter(QRegularExpression("^send:")).isEmpty());
