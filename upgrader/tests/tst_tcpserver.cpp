@@ -74,19 +74,30 @@ QByteArray halfClosingPeer(quint16 port, const QByteArray &record)
 
 using Report = std::tuple<QString, int, QString>;
 
-QList<Report> reports(const QSignalSpy &spy)
+// The server's reports as the controller gets them: through the main
+// thread's event loop in the order emitted, also those of a run's thread,
+// so the test reads them on the main thread only.
+class ReportLog : public QObject
 {
-    QList<Report> result;
-    for (const QList<QVariant> &args : spy)
-        result << Report{args.at(0).toString(), args.at(1).toInt(), args.at(2).toString()};
-    return result;
+public:
+    explicit ReportLog(TCPServer *server)
+    {
+        connect(server, &TCPServer::messageOut, this,
+                [this](QString handle, int sta, QString str) { reports << Report{handle, sta, str}; });
+    }
+    QList<Report> reports;
+};
+
+QList<Report> reports(const ReportLog &log)
+{
+    return log.reports;
 }
 
-QStringList handles(const QSignalSpy &spy)
+QStringList handles(const ReportLog &log)
 {
     QStringList result;
-    for (const QList<QVariant> &args : spy)
-        result << args.at(0).toString();
+    for (const Report &report : log.reports)
+        result << std::get<0>(report);
     return result;
 }
 
@@ -163,7 +174,7 @@ private:
 
     Sandbox &m_sandbox;
     std::unique_ptr<TCPServer> m_server;
-    std::unique_ptr<QSignalSpy> m_reports;
+    std::unique_ptr<ReportLog> m_reports;
 };
 
 void TcpServerTest::init()
@@ -175,10 +186,10 @@ void TcpServerTest::init()
     }
     m_sandbox.clearCalls();
     m_server = std::make_unique<TCPServer>();
-    m_reports = std::make_unique<QSignalSpy>(m_server.get(), &TCPServer::messageOut);
+    m_reports = std::make_unique<ReportLog>(m_server.get());
     QVERIFY(m_server->startServer(0));
     QVERIFY(m_server->isTcpOpen());
-    m_reports->clear();
+    m_reports->reports.clear();
 }
 
 void TcpServerTest::cleanup()
@@ -531,7 +542,7 @@ void TcpServerTest::secondRunEndsWaitingFirst()
     QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains("-------------receive---------------"), 5000);
     sendCommand(command(4), 50);
     QTRY_COMPARE_WITH_TIMEOUT(handles(*m_reports).count("-------------receive---------------"), 2, 5000);
-    QCOMPARE(handles(*m_reports).count("-------------end---------------"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(handles(*m_reports).count("-------------end---------------"), 1, 5000);
     QVERIFY(!handles(*m_reports).contains("socket bind failed"));
 
     // The second run is the one listening now, and it serves a client.
