@@ -25,4 +25,8 @@ case "${1:-}" in
     *) sed -n '2,6p' "$0"; exit 1 ;;
 esac
 
-printf "$bytes" | socat -t 3 - "TCP:$host:12344" | od -A d -t x1
+# socat shuts down its sending side at the end of the record. The clock
+# command is answered with 30 bytes once its four programs have run (up to
+# 30 s each): wait for them. The other commands get no answer.
+if [ "$1" = settime ]; then wait=(-t 125); reply=",readbytes=30"; else wait=(-t 3); reply=""; fi
+printf "$bytes" | socat "${wait[@]}" - "TCP:$host:12344$reply" | od -A d -t x1

@@ -10,9 +10,12 @@
 #include <QtEndian>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <vector>
@@ -26,6 +29,36 @@ constexpr int ReceiveBlockSize = 4096;
 constexpr size_t SendBlockSize = 104857600; // 100 MiB
 constexpr int SendBlockCount = 10;
 constexpr double MiB = 1048576.0;
+// The newest run plus one earlier run still serving its client.
+constexpr size_t MaxRunsAlive = 2;
+
+// Hands a whole block to the connection. Fails when the peer has gone, or
+// when it takes no byte for `stallMs`: a client that never reads must not
+// hold the run, its thread and its block for ever.
+bool sendBlock(int client, const char *data, size_t size, int stallMs)
+{
+    while (size > 0) {
+        // MSG_NOSIGNAL: a peer that has gone must not raise SIGPIPE.
+        const ssize_t sent = ::send(client, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            data += sent;
+            size -= size_t(sent);
+            continue;
+        }
+        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        pollfd writable{client, POLLOUT, 0};
+        int ready;
+        do
+            ready = ::poll(&writable, 1, stallMs);
+        while (ready < 0 && errno == EINTR);
+        if (ready == 0)
+            qWarning() << "throughput client took no data for" << stallMs << "ms, send run ended";
+        if (ready <= 0)
+            return false;
+    }
+    return true;
+}
 
 QString rateReport(const char *format, double megabytes, qint64 elapsedMs)
 {
@@ -102,6 +135,10 @@ void TCPServer::handle(const QByteArray &data, QTcpSocket *connection)
         qToLittleEndian<qint32>(1, ack.data());
         ack.append("ok", 2);
         connection->write(ack);
+        // Out now: a peer that half-closed after its record (nc, socat) has
+        // an end of input waiting, and the socket drops unsent bytes when it
+        // sees it on its next read.
+        connection->flush();
         break;
     }
     case 2:
@@ -129,17 +166,20 @@ void TCPServer::handle(const QByteArray &data, QTcpSocket *connection)
 
 bool TCPServer::setRtc(const RTCValue &value)
 {
-    const QDateTime time(QDate(value.year, value.month, value.day),
-                         QTime(value.hour, value.minute, value.second));
-    const QString text = time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    // "date -s" reads an empty text as midnight today: never hand it one.
-    if (!time.isValid()) {
+    // Each field is checked on its own: QDateTime turns an impossible time of
+    // day into midnight, and "date -s" reads an empty text as midnight today.
+    const QDate date(value.year, value.month, value.day);
+    const QTime clock(value.hour, value.minute, value.second);
+    const QDateTime time(date, clock);
+    const bool fourDigitYear = value.year >= 1 && value.year <= 9999;
+    if (!fourDigitYear || !date.isValid() || !clock.isValid() || !time.isValid()) {
         emit messageOut(QStringLiteral("set time to system"), 0,
                         QStringLiteral("invalid date and time: %1-%2-%3 %4:%5:%6")
                                 .arg(value.year).arg(value.month).arg(value.day)
                                 .arg(value.hour).arg(value.minute).arg(value.second));
         return false;
     }
+    const QString text = time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 
     struct Step
     {
@@ -194,7 +234,7 @@ bool TCPServer::process(const QString &program, const QStringList &arguments, QS
 
 void TCPServer::initCtcpServer()
 {
-    reapFinishedWorkers();
+    makeRoomForRun();
     // Only one run listens at a time: the previous one stops waiting for a
     // client; if it is serving one, it finishes on its own thread.
     if (!workers.empty())
@@ -202,12 +242,27 @@ void TCPServer::initCtcpServer()
 
     Worker worker;
     worker.run = std::make_shared<Run>();
+    worker.run->stallLimitMs = stallLimitMs;
     worker.done = std::make_shared<std::atomic<bool>>(false);
     worker.thread = std::thread([this, run = worker.run, done = worker.done]() {
         cTcpServer(*run);
         *done = true;
     });
     workers.push_back(std::move(worker));
+}
+
+// Bounds the runs alive at once, and so their threads and send blocks: when
+// the limit is reached, the oldest run's client is cut off and its thread
+// joined before a new run starts.
+void TCPServer::makeRoomForRun()
+{
+    reapFinishedWorkers();
+    while (workers.size() >= MaxRunsAlive) {
+        Worker &oldest = workers.front();
+        stop(*oldest.run, true);
+        oldest.thread.join();
+        workers.pop_front();
+    }
 }
 
 void TCPServer::reapFinishedWorkers()
@@ -230,8 +285,13 @@ void TCPServer::stop(Run &run, bool abortClient)
     const int listenFd = run.listenFd.load();
     if (listenFd >= 0)
         ::shutdown(listenFd, SHUT_RDWR);
+    if (!abortClient)
+        return;
+    // Paired with the run's own check after it stores its client: one of the
+    // two sees the other, so a client accepted just now is cut off too.
+    run.abortRequested = true;
     const int clientFd = run.clientFd.load();
-    if (abortClient && clientFd >= 0)
+    if (clientFd >= 0)
         ::shutdown(clientFd, SHUT_RDWR);
 }
 
@@ -278,6 +338,8 @@ void TCPServer::cTcpServer(Run &run)
             continue;
         }
         run.clientFd = client;
+        if (run.abortRequested)
+            ::shutdown(client, SHUT_RDWR);
         if (receiving)
             receiveRun(run, client);
         else
@@ -296,6 +358,10 @@ void TCPServer::cTcpServer(Run &run)
 void TCPServer::receiveRun(Run &run, int client)
 {
     emit messageOut(QStringLiteral("client connected"), 1, QString());
+    // A client that sends nothing for the stall limit ends the receiving as
+    // an error does, so it cannot hold the run's thread for ever.
+    const timeval stallLimit{run.stallLimitMs / 1000, (run.stallLimitMs % 1000) * 1000};
+    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &stallLimit, sizeof(stallLimit));
     QElapsedTimer timer;
     timer.start();
     std::vector<char> buffer(ReceiveBlockSize);
@@ -303,6 +369,8 @@ void TCPServer::receiveRun(Run &run, int client)
     while (!run.stopRequested) {
         std::memset(buffer.data(), 0, buffer.size());
         const ssize_t received = ::recv(client, buffer.data(), buffer.size(), 0);
+        if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            qWarning() << "throughput client sent no data for" << run.stallLimitMs << "ms, receive run ended";
         if (received <= 0)
             break;
         total += received;
@@ -313,7 +381,6 @@ void TCPServer::receiveRun(Run &run, int client)
 
 void TCPServer::sendRun(Run &run, int client)
 {
-    Q_UNUSED(run)
     QElapsedTimer timer;
     timer.start();
     // One zeroed block, made inside the timed span and sent ten times: the
@@ -322,8 +389,7 @@ void TCPServer::sendRun(Run &run, int client)
     // of new memory.
     const std::vector<char> data(SendBlockSize, 0);
     for (int block = 0; block < SendBlockCount; ++block) {
-        // MSG_NOSIGNAL: a peer that has gone must not raise SIGPIPE.
-        if (::send(client, data.data(), data.size(), MSG_NOSIGNAL) < 0)
+        if (!sendBlock(client, data.data(), data.size(), run.stallLimitMs))
             return;
     }
     emit messageOut(rateReport("send:%1 MB, speed:%2 MB/s", 1000, timer.elapsed()), 1, QString());

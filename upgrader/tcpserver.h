@@ -61,14 +61,19 @@ protected:
     void incomingConnection(qintptr socketDescriptor) override;
 
 private:
+    friend class TcpServerTestAccess; // shortens the stall limit in tests
+
     // State of one throughput run. Each run owns its stop flag and listening
     // socket, so a new run never acts on an older one's, and only the run's
-    // own thread closes its sockets.
+    // own thread closes its sockets. `abortRequested` also cuts off the
+    // client the run serves.
     struct Run
     {
         std::atomic<bool> stopRequested{false};
+        std::atomic<bool> abortRequested{false};
         std::atomic<int> listenFd{-1};
         std::atomic<int> clientFd{-1};
+        int stallLimitMs = 0; // fixed before the run's thread starts
     };
     struct Worker
     {
@@ -82,8 +87,11 @@ private:
     void receiveRun(Run &run, int client);
     void sendRun(Run &run, int client);
     void reapFinishedWorkers();
+    void makeRoomForRun();
 
     std::atomic<bool> receiveMode{false};
+    // A served client that takes or gives no byte for this long ends its run.
+    int stallLimitMs = 30000;
     std::list<Worker> workers; // touched only on the main thread
 };
 

@@ -1,11 +1,17 @@
 // Throughput of the hardware-test page's network test against plain sockets
 // on loopback, in the same run:
 //   receive mode: the server's receive loop vs a plain recv() sink;
-//   send mode:    the server's ten 100 MiB sends vs a plain sender.
+//   send mode:    the server's ten 100 MiB sends vs a plain sender;
+// and a flood of short connections to the command server, each adding a
+// line to the receive box of the real test page: the rate of the first and
+// the last thousand connections, the rows kept and the memory taken.
 #include "tcpserver.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickView>
 #include <QRegularExpression>
 #include <QtEndian>
 
@@ -14,6 +20,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -22,6 +29,9 @@ namespace {
 
 constexpr qint64 StreamBytes = 4LL * 1024 * 1024 * 1024;
 constexpr quint16 PlainPort = 8899;
+constexpr int FloodConnections = 10000;
+constexpr int FloodSlice = 1000;
+constexpr int FloodWindow = 8; // connections not yet shown, at most
 
 int listenOn(quint16 port)
 {
@@ -82,7 +92,7 @@ double serverRate(int cmd)
         if (m.hasMatch())
             rate = m.captured(1).toDouble();
         if (handle.startsWith(QStringLiteral("-------------end")))
-            QCoreApplication::quit();
+            QGuiApplication::quit();
     });
     QByteArray record(28, '\0');
     qToLittleEndian<qint32>(cmd, record.data());
@@ -94,7 +104,7 @@ double serverRate(int cmd)
         else
             drain(fd);
     });
-    QCoreApplication::exec();
+    QGuiApplication::exec();
     peer.join();
     return rate;
 }
@@ -135,11 +145,79 @@ double plainSendRate()
     return 1000.0 / seconds;
 }
 
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QRegularExpressionMatch m = QRegularExpression(R"(VmRSS:\s*(\d+))").match(QString::fromLatin1(status.readAll()));
+    return m.captured(1).toLong();
+}
+
+void floodReceiveBox()
+{
+    QQuickView page;
+    page.setSource(QUrl(QStringLiteral("qrc:/qml/HardwareTest.qml")));
+    page.resize(1260, 940);
+    page.show();
+    QQuickItem *receiveBox = page.rootObject()->findChild<QQuickItem *>(QStringLiteral("recvArea"));
+
+    TCPServer server;
+    server.startServer(0);
+    std::atomic<int> shown{0};
+    std::vector<qint64> sliceEnds;
+    QElapsedTimer timer;
+    // The controller's line, as on the page.
+    QObject::connect(&server, &TCPServer::messageOut, [&](QString handle, int sta, QString str) {
+        const QString text = QStringLiteral("%1-->%2-->%3").arg(handle, QString::number(sta), str);
+        QMetaObject::invokeMethod(page.rootObject(), "recvText", Q_ARG(QVariant, text));
+        if (++shown % FloodSlice == 0)
+            sliceEnds.push_back(timer.nsecsElapsed());
+        if (shown == FloodConnections)
+            QGuiApplication::quit();
+    });
+    const long memoryBefore = residentKiB();
+    timer.start();
+    std::thread clients([&shown, port = server.serverPort()]() {
+        for (int i = 0; i < FloodConnections; ++i) {
+            while (i - shown.load() >= FloodWindow)
+                usleep(50);
+            ::close(connectTo(port));
+        }
+    });
+    QGuiApplication::exec();
+    clients.join();
+
+    const auto sliceRate = [&sliceEnds](size_t slice) {
+        const qint64 start = slice == 0 ? 0 : sliceEnds.at(slice - 1);
+        return FloodSlice / (double(sliceEnds.at(slice) - start) / 1e9);
+    };
+    const double first = sliceRate(0);
+    const double last = sliceRate(sliceEnds.size() - 1);
+    std::printf("flood:   %d connections in %.1f s; first %d %.0f/s, last %d %.0f/s, ratio %.2f (goal: steady)\n",
+                FloodConnections, double(sliceEnds.back()) / 1e9, FloodSlice, first, FloodSlice, last, last / first);
+    std::printf("         receive box keeps %d rows; resident memory %+ld KiB\n",
+                receiveBox->property("count").toInt(), residentKiB() - memoryBefore);
+}
+
+// Debug lines of every connection would flood the terminal.
+void quietDebug(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The page draws without a display, in software.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    qInstallMessageHandler(quietDebug);
+    QGuiApplication app(argc, argv);
     const double serverReceive = serverRate(4);
     const double plainReceive = plainReceiveRate();
     const double serverSend = serverRate(5);
@@ -148,5 +226,6 @@ int main(int argc, char *argv[])
                 plainReceive, serverReceive / plainReceive);
     std::printf("send:    server %.0f MB/s, plain sender %.0f MB/s, ratio %.2f (goal >= 0.8)\n", serverSend, plainSend,
                 serverSend / plainSend);
+    floodReceiveBox();
     return 0;
 }

@@ -18,10 +18,17 @@ Item {
     signal serialWrite(string str)
     signal rtcServerClicked(bool sta)
 
+    // Puts the text at the top of the receive box, newest first, one row a
+    // line, and lets the oldest rows go beyond the box's limit.
     function recvText(txt) {
         // String replace() changes only the first occurrence.
-        var text = String(txt).replace("\n", "").replace("\r", "")
-        recvArea.text = text + "\n" + recvArea.text
+        var lines = String(txt).replace("\n", "").replace("\r", "").split("\n")
+        var limit = recvArea.lineLimit
+        var count = Math.min(lines.length, limit)
+        for (var i = 0; i < count; ++i)
+            recvLines.insert(i, {"line": lines[i]})
+        if (recvLines.count > limit)
+            recvLines.remove(limit, recvLines.count - limit)
     }
 
     function serialStatusChanged(sta) {
@@ -111,7 +118,7 @@ Item {
             text: "Open"
 
             onClicked: {
-                recvArea.text = ""
+                recvLines.clear()
                 if (text === "Close")
                     root.serialCloseClicked()
                 else
@@ -225,12 +232,29 @@ Item {
                     anchors.fill: parent
                     clip: true
 
-                    TextArea {
+                    // Rows rather than one text: a new line costs the same
+                    // however many are shown, since only the rows in sight
+                    // are laid out.
+                    ListView {
                         id: recvArea
 
+                        // The newest lines kept; older ones are dropped.
+                        readonly property int lineLimit: 1000
+
                         objectName: "recvArea"
-                        textFormat: TextEdit.PlainText
-                        wrapMode: TextEdit.WordWrap
+                        topMargin: 6
+                        bottomMargin: 6
+                        model: ListModel {
+                            id: recvLines
+                        }
+                        delegate: Label {
+                            width: ListView.view.width
+                            leftPadding: 10
+                            rightPadding: 10
+                            text: model.line
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                        }
                     }
                 }
             }

@@ -1,6 +1,7 @@
 #include "qmlharness.h"
 #include "sandbox.h"
 
+#include <QAbstractItemModel>
 #include <QFontInfo>
 #include <QQuickItem>
 #include <QtTest>
@@ -31,6 +32,8 @@ private slots:
     void progress();
     void newestLineOnTop_data();
     void newestLineOnTop();
+    void receiveBoxKeepsNewestLines_data();
+    void receiveBoxKeepsNewestLines();
     void finishingSignalReturnsToIdle_data();
     void finishingSignalReturnsToIdle();
     void systemInstallWaitScreen_data();
@@ -42,6 +45,7 @@ private slots:
 
 private:
     QStringList tabOrder() const;
+    QStringList receiveBoxLines() const;
     void pressTitle(int times) { QVERIFY(ui->click("titleArea", times)); }
     void showTestPage();
     void chooseFile(const QString &tab, const QString &path);
@@ -74,6 +78,19 @@ QStringList InterfaceTest::tabOrder() const
     for (QQuickItem *row : rows)
         labels << row->objectName().mid(4);
     return labels;
+}
+
+// The receive box's rows from top to bottom.
+QStringList InterfaceTest::receiveBoxLines() const
+{
+    const auto *model = qobject_cast<QAbstractItemModel *>(ui->property("recvArea", "model").value<QObject *>());
+    if (!model)
+        return {QStringLiteral("receive box has no model")};
+    const int role = model->roleNames().key("line");
+    QStringList lines;
+    for (int row = 0; row < model->rowCount(); ++row)
+        lines << model->data(model->index(row, 0), role).toString();
+    return lines;
 }
 
 void InterfaceTest::showTestPage()
@@ -263,7 +280,47 @@ void InterfaceTest::newestLineOnTop()
         else
             emit ui->controller().ttyTextReceived(line);
     }
-    QCOMPARE(ui->property(pane, "text").toString(), text);
+    // The receive box shows one row a line.
+    const QString shown = pane == "logArea" ? ui->property(pane, "text").toString()
+                                            : receiveBoxLines().join('\n') + '\n';
+    QCOMPARE(shown, text);
+}
+
+void InterfaceTest::receiveBoxKeepsNewestLines_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("top");
+    QTest::addColumn<QString>("bottom");
+
+    QStringList lines;
+    for (int i = 0; i < 1200; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    QTest::newRow("1200 texts of one line") << lines << "line 1199" << "line 200";
+    QTest::newRow("one text of 1200 lines") << QStringList{lines.join('\n')} << "line 0line 1" << "line 1000";
+    QTest::newRow("newest text on top of full box")
+            << (lines + QStringList{"new 1\nnew 2\nnew 3"}) << "new 1new 2" << "line 202";
+}
+
+// A flood of lines keeps the newest 1000 on top; the port button empties
+// the box.
+void InterfaceTest::receiveBoxKeepsNewestLines()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QString, top);
+    QFETCH(QString, bottom);
+
+    showTestPage();
+    for (const QString &text : texts)
+        emit ui->controller().ttyTextReceived(text);
+    const QStringList shown = receiveBoxLines();
+    QCOMPARE(shown.size(), 1000);
+    QCOMPARE(shown.first(), top);
+    QCOMPARE(shown.last(), bottom);
+    ui->settle();
+    QVERIFY(ui->property("recvArea", "atYBeginning").toBool());
+
+    QVERIFY(ui->click("portButton"));
+    QCOMPARE(receiveBoxLines(), QStringList());
 }
 
 void InterfaceTest::finishingSignalReturnsToIdle_data()

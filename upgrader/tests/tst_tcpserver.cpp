@@ -1,7 +1,10 @@
+#include "netnamespace.h"
 #include "sandbox.h"
 #include "tcpserver.h"
+#include "tcpservertestaccess.h"
 #include "upgradehanlde.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QtEndian>
@@ -9,9 +12,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -26,14 +32,14 @@ QByteArray command(qint32 cmd, const QVector<qint32> &fields = {})
     return record;
 }
 
-// Connects to the throughput port on loopback, retrying while the run sets up.
-int connectThroughput()
+// Connects to a port on loopback, retrying while the port is set up.
+int connectLoopback(quint16 port)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_port = htons(8888);
+        address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0)
             return fd;
@@ -43,21 +49,55 @@ int connectThroughput()
     return -1;
 }
 
-using Report = std::tuple<QString, int, QString>;
-
-QList<Report> reports(const QSignalSpy &spy)
+int connectThroughput()
 {
-    QList<Report> result;
-    for (const QList<QVariant> &args : spy)
-        result << Report{args.at(0).toString(), args.at(1).toInt(), args.at(2).toString()};
-    return result;
+    return connectLoopback(8888);
 }
 
-QStringList handles(const QSignalSpy &spy)
+// A peer as nc or socat is one: the record, then the end of its input, then
+// everything that comes back until the server closes.
+QByteArray halfClosingPeer(quint16 port, const QByteArray &record)
+{
+    const int fd = connectLoopback(port);
+    const timeval limit{15, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+    ::send(fd, record.constData(), size_t(record.size()), MSG_NOSIGNAL);
+    ::shutdown(fd, SHUT_WR);
+    QByteArray reply;
+    char buffer[64];
+    ssize_t n;
+    while ((n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0)
+        reply.append(buffer, int(n));
+    ::close(fd);
+    return reply;
+}
+
+using Report = std::tuple<QString, int, QString>;
+
+// The server's reports as the controller gets them: through the main
+// thread's event loop in the order emitted, also those of a run's thread,
+// so the test reads them on the main thread only.
+class ReportLog : public QObject
+{
+public:
+    explicit ReportLog(TCPServer *server)
+    {
+        connect(server, &TCPServer::messageOut, this,
+                [this](QString handle, int sta, QString str) { reports << Report{handle, sta, str}; });
+    }
+    QList<Report> reports;
+};
+
+QList<Report> reports(const ReportLog &log)
+{
+    return log.reports;
+}
+
+QStringList handles(const ReportLog &log)
 {
     QStringList result;
-    for (const QList<QVariant> &args : spy)
-        result << args.at(0).toString();
+    for (const Report &report : log.reports)
+        result << std::get<0>(report);
     return result;
 }
 
@@ -75,7 +115,10 @@ private slots:
     void shortReadIsDropped();
     void onlyFirstRecordOfARead();
     void setClockRunsFourProgramsAndAcknowledges();
-    void impossibleDateStopsFirstStep();
+    void clockValues_data();
+    void clockValues();
+    void halfClosingPeerGetsAcknowledgement_data();
+    void halfClosingPeerGetsAcknowledgement();
     void clockStepFailures_data();
     void clockStepFailures();
     void powerCommands_data();
@@ -85,6 +128,10 @@ private slots:
     void receiveRunReportsRate();
     void sendRunSendsTenBlocks();
     void sendToGonePeerEndsQuietly();
+    void stalledClientEndsRun_data();
+    void stalledClientEndsRun();
+    void slowReaderIsNotCutOff();
+    void runsAliveAreBounded();
     void secondRunEndsWaitingFirst();
     void destroyingServerEndsServedRun();
     void takenPortIsReported();
@@ -127,7 +174,7 @@ private:
 
     Sandbox &m_sandbox;
     std::unique_ptr<TCPServer> m_server;
-    std::unique_ptr<QSignalSpy> m_reports;
+    std::unique_ptr<ReportLog> m_reports;
 };
 
 void TcpServerTest::init()
@@ -139,10 +186,10 @@ void TcpServerTest::init()
     }
     m_sandbox.clearCalls();
     m_server = std::make_unique<TCPServer>();
-    m_reports = std::make_unique<QSignalSpy>(m_server.get(), &TCPServer::messageOut);
+    m_reports = std::make_unique<ReportLog>(m_server.get());
     QVERIFY(m_server->startServer(0));
     QVERIFY(m_server->isTcpOpen());
-    m_reports->clear();
+    m_reports->reports.clear();
 }
 
 void TcpServerTest::cleanup()
@@ -180,15 +227,93 @@ void TcpServerTest::setClockRunsFourProgramsAndAcknowledges()
              Report("read time from rtc", 1, "2025-03-07 08:05:09.123456+00:00\n"));
 }
 
-void TcpServerTest::impossibleDateStopsFirstStep()
+// An impossible date or time of day is refused before "date" runs, so no
+// peer can set the clock to midnight; the acknowledgement still goes out.
+void TcpServerTest::clockValues_data()
 {
-    const QByteArray reply = sendCommand(command(1, {2025, 13, 7, 8, 5, 9}));
-    QCOMPARE(reply.size(), 30);
+    QTest::addColumn<QVector<qint32>>("fields");
+    QTest::addColumn<QString>("dateText"); // empty: refused
+
+    QTest::newRow("month 13") << QVector<qint32>{2025, 13, 7, 8, 5, 9} << QString();
+    QTest::newRow("30 February") << QVector<qint32>{2025, 2, 30, 8, 5, 9} << QString();
+    QTest::newRow("day 0") << QVector<qint32>{2025, 3, 0, 8, 5, 9} << QString();
+    QTest::newRow("hour 25") << QVector<qint32>{2025, 3, 7, 25, 5, 9} << QString();
+    QTest::newRow("hour 24") << QVector<qint32>{2025, 3, 7, 24, 0, 0} << QString();
+    QTest::newRow("minute 60") << QVector<qint32>{2025, 3, 7, 8, 60, 9} << QString();
+    QTest::newRow("second 60") << QVector<qint32>{2025, 3, 7, 8, 5, 60} << QString();
+    QTest::newRow("negative hour") << QVector<qint32>{2025, 3, 7, -1, 5, 9} << QString();
+    QTest::newRow("negative second") << QVector<qint32>{2025, 3, 7, 8, 5, -9} << QString();
+    QTest::newRow("negative year") << QVector<qint32>{-2025, 3, 7, 8, 5, 9} << QString();
+    QTest::newRow("year 0") << QVector<qint32>{0, 3, 7, 8, 5, 9} << QString();
+    QTest::newRow("five-digit year") << QVector<qint32>{10000, 3, 7, 8, 5, 9} << QString();
+    QTest::newRow("last second of a leap day") << QVector<qint32>{2024, 2, 29, 23, 59, 59}
+                                               << "2024-02-29 23:59:59";
+    QTest::newRow("midnight") << QVector<qint32>{2025, 1, 1, 0, 0, 0} << "2025-01-01 00:00:00";
+}
+
+void TcpServerTest::clockValues()
+{
+    QFETCH(QVector<qint32>, fields);
+    QFETCH(QString, dateText);
+
+    QCOMPARE(sendCommand(command(1, fields)).size(), 30);
+    if (!dateText.isEmpty()) {
+        QCOMPARE(calledTools().value(0), "date -s " + dateText);
+        QCOMPARE(calledTools().size(), 4);
+        return;
+    }
     QCOMPARE(calledTools(), QStringList());
     const Report last = reports(*m_reports).last();
     QCOMPARE(std::get<0>(last), QStringLiteral("set time to system"));
     QCOMPARE(std::get<1>(last), 0);
-    QVERIFY(std::get<2>(last).contains("invalid date"));
+    QVERIFY2(std::get<2>(last).startsWith("invalid date and time: "), qPrintable(std::get<2>(last)));
+}
+
+// Peers that shut down their sending side after the record (nc and socat at
+// the end of their input, and tcpcmd.sh) still get the acknowledgement. The
+// clock programs take a while, so the end of input is waiting when it goes.
+void TcpServerTest::halfClosingPeerGetsAcknowledgement_data()
+{
+    QTest::addColumn<bool>("throughScript");
+
+    QTest::newRow("socket shut down for writing") << false;
+    QTest::newRow("tcpcmd.sh settime") << true;
+}
+
+void TcpServerTest::halfClosingPeerGetsAcknowledgement()
+{
+    QFETCH(bool, throughScript);
+
+    m_sandbox.setToolScript("hwclock", "sleep 0.3");
+    if (throughScript) {
+        // The script talks to the fixed command port.
+        m_server->close();
+        QVERIFY(m_server->startServer(12344));
+        QProcess script;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PATH", Sandbox::hostPath());
+        script.setProcessEnvironment(environment);
+        script.start(Sandbox::hostTool("bash"),
+                     {Sandbox::sourceDir() + "/scripts/tcpcmd.sh", "settime", "2025-03-07 08:05:09"});
+        QTRY_VERIFY_WITH_TIMEOUT(script.state() == QProcess::NotRunning, 20000);
+        QCOMPARE(script.exitCode(), 0);
+        QCOMPARE(script.readAllStandardOutput(),
+                 QByteArray("0000000 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n"
+                            "0000016 00 00 00 00 00 00 00 00 00 00 00 00 6f 6b\n"
+                            "0000030\n"));
+    } else {
+        QByteArray reply;
+        std::atomic<bool> done{false};
+        std::thread peer([&, port = m_server->serverPort()]() {
+            reply = halfClosingPeer(port, command(1, {2025, 3, 7, 8, 5, 9}));
+            done = true;
+        });
+        const bool answered = QTest::qWaitFor([&done]() { return done.load(); }, 20000); // the peer gives up after 15 s
+        peer.join();
+        QVERIFY(answered);
+        QCOMPARE(reply, QByteArray::fromHex("01000000") + QByteArray(24, '\0') + QByteArray("ok"));
+    }
+    QCOMPARE(m_sandbox.calls().size(), 4);
 }
 
 void TcpServerTest::clockStepFailures_data()
@@ -332,13 +457,92 @@ void TcpServerTest::sendToGonePeerEndsQuietly()
         QVERIFY(!handle.startsWith("send:"));
 }
 
+// Runs whose client neither reads (send) nor sends (receive) end after the
+// stall limit, freeing their thread and block; the program keeps 30 s.
+void TcpServerTest::stalledClientEndsRun_data()
+{
+    QTest::addColumn<int>("cmd");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("send, client never reads") << 5 << QString();
+    QTest::newRow("receive, client never sends") << 4 << "read:0 MB, speed:0 MB/s";
+}
+
+void TcpServerTest::stalledClientEndsRun()
+{
+    QFETCH(int, cmd);
+    QFETCH(QString, result);
+
+    TcpServerTestAccess::setStallLimit(*m_server, 300);
+    sendCommand(command(cmd), 50);
+    const int fd = connectThroughput();
+    QVERIFY(fd >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains("-------------end---------------"), 20000);
+    ::close(fd);
+
+    QStringList results;
+    for (const QString &handle : handles(*m_reports)) {
+        if (handle.startsWith("send:") || handle.startsWith("read:"))
+            results << handle;
+    }
+    QCOMPARE(results, result.isEmpty() ? QStringList() : QStringList{result});
+}
+
+// The limit is on a stall, not on the whole run: a reader that pauses for
+// less than the limit again and again gets all ten blocks.
+void TcpServerTest::slowReaderIsNotCutOff()
+{
+    TcpServerTestAccess::setStallLimit(*m_server, 1000);
+    sendCommand(command(5), 50);
+    qint64 received = 0;
+    std::thread peer([&received]() {
+        const int fd = connectThroughput();
+        std::vector<char> buffer(1 << 20);
+        QElapsedTimer slowSpan;
+        slowSpan.start();
+        ssize_t n;
+        while ((n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0) {
+            received += n;
+            if (slowSpan.elapsed() < 3000) // pauses adding up to well over the limit
+                QThread::msleep(200);
+        }
+        ::close(fd);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains("-------------end---------------"), 60000);
+    peer.join();
+    QCOMPARE(received, qint64(10) * 104857600);
+    QVERIFY(handles(*m_reports).filter(QRegularExpression("^send:1000 MB, speed:")).size() == 1);
+}
+
+// However many send runs are started with clients that never read, at most
+// two are alive: a third cuts off the oldest client and ends its run first.
+void TcpServerTest::runsAliveAreBounded()
+{
+    std::vector<int> clients;
+    for (int run = 1; run <= 4; ++run) {
+        sendCommand(command(5), 50);
+        QTRY_COMPARE_WITH_TIMEOUT(handles(*m_reports).count("-------------send---------------"), run, 5000);
+        const int fd = connectThroughput();
+        QVERIFY(fd >= 0);
+        clients.push_back(fd);
+        pollfd served{fd, POLLIN, 0}; // the run is serving once its zeros arrive
+        QCOMPARE(::poll(&served, 1, 10000), 1);
+        QCOMPARE(handles(*m_reports).count("-------------end---------------"), qMax(0, run - 2));
+    }
+    QVERIFY(handles(*m_reports).filter(QRegularExpression("^send:")).isEmpty());
+    m_reports.reset();
+    m_server.reset();
+    for (int fd : clients)
+        ::close(fd);
+}
+
 void TcpServerTest::secondRunEndsWaitingFirst()
 {
     sendCommand(command(4), 50);
     QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains("-------------receive---------------"), 5000);
     sendCommand(command(4), 50);
     QTRY_COMPARE_WITH_TIMEOUT(handles(*m_reports).count("-------------receive---------------"), 2, 5000);
-    QCOMPARE(handles(*m_reports).count("-------------end---------------"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(handles(*m_reports).count("-------------end---------------"), 1, 5000);
     QVERIFY(!handles(*m_reports).contains("socket bind failed"));
 
     // The second run is the one listening now, and it serves a client.
@@ -400,5 +604,7 @@ void TcpServerTest::controllerShowsReportLines()
     QVERIFY(!refused.waitForConnected(1000));
 }
 
-ZV_SANDBOXED_TEST_MAIN(TcpServerTest, QCoreApplication)
+// The command and throughput ports are fixed: every socket of this test
+// lives in a network namespace of its own.
+ZV_SANDBOXED_TEST_MAIN_AFTER(enterOwnNetworkNamespace(), TcpServerTest, QCoreApplication)
 #include "tst_tcpserver.moc"

@@ -106,8 +106,13 @@ void Sandbox::clearCalls() const
 
 QString Sandbox::hostTool(const QString &name)
 {
-    const QStringList dirs = QString::fromLocal8Bit(HostPath).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    const QStringList dirs = hostPath().split(QLatin1Char(':'), Qt::SkipEmptyParts);
     return QStandardPaths::findExecutable(name, dirs.isEmpty() ? QStringList{"/usr/bin", "/bin"} : dirs);
+}
+
+QString Sandbox::hostPath()
+{
+    return QString::fromLocal8Bit(HostPath);
 }
 
 QString Sandbox::upgraderBinary()

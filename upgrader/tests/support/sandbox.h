@@ -44,6 +44,8 @@ public:
     // A program of the host, looked up on the PATH the test started with
     // (the sandbox restricts this process's PATH to its own bin folder).
     static QString hostTool(const QString &name);
+    // That PATH, for host programs that start further programs.
+    static QString hostPath();
 
     // The upgrader program and the compiled translations of this build.
     static QString upgraderBinary();
@@ -58,9 +60,15 @@ private:
 };
 
 // Test entry point that refuses to run unless a sandbox is in force.
-#define ZV_SANDBOXED_TEST_MAIN(TestObject, AppClass) \
+#define ZV_SANDBOXED_TEST_MAIN(TestObject, AppClass) ZV_SANDBOXED_TEST_MAIN_AFTER(true, TestObject, AppClass)
+
+// The same, after a first step that must succeed (evaluated before anything
+// else, while the process has a single thread).
+#define ZV_SANDBOXED_TEST_MAIN_AFTER(firstStep, TestObject, AppClass) \
     int main(int argc, char *argv[]) \
     { \
+        if (!(firstStep)) \
+            return 1; \
         Sandbox sandbox; \
         if (!Sandbox::isActive(sandbox)) \
             return 1; \
