@@ -724,8 +724,13 @@ bool ZvApkBuild::restoreBackup(const std::string &backupDir, const std::string &
 
 void ZvApkBuild::cleanDir(const std::string &path)
 {
-    if (fs::exists(path))
-        fs::remove_all(path);
+    if (!fs::exists(path))
+        return;
+    std::error_code error;
+    fs::remove_all(path, error);
+    // A folder that is a mount point stays; emptied, it is as good as gone.
+    if (error && !(error == std::errc::device_or_resource_busy && fs::is_empty(path)))
+        throw fs::filesystem_error("cannot remove", path, error);
 }
 
 bool ZvApkBuild::unpackAppTar(const fs::path &dir)

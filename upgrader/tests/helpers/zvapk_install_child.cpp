@@ -3,7 +3,7 @@
 // or run it in a private mount namespace.
 //   zvapk_install_child install PACKAGE KEY TEMP TARGET BACKUP CONFIG [PAUSE_PCT]
 //   zvapk_install_child recover TEMP TARGET BACKUP CONFIG
-// install prints each report as "<pct> <code> <message>" (line ends in the
+// install prints each report as "report <pct> <code> <message>" (line ends in the
 // message as "\n"); with PAUSE_PCT it prints "paused" at the first report at
 // or above that percentage and waits there to be killed. Exit status 0 when
 // the package was installed. recover prints its line; exit status 0 when the
@@ -33,7 +33,7 @@ int install(char *argv[], float pausePct)
     const bool ok = build.upgrade(
             argv[2], argv[3], argv[4], argv[5], argv[6], argv[7],
             [pausePct](float pct, int code, const std::string &msg, bool) {
-                std::printf("%g %d %s\n", double(pct), code, escaped(msg).c_str());
+                std::printf("report %g %d %s\n", double(pct), code, escaped(msg).c_str());
                 if (pausePct >= 0 && pct >= pausePct && code == 0) {
                     std::printf("paused\n");
                     std::fflush(stdout);
