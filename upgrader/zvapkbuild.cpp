@@ -225,15 +225,6 @@ std::error_code syncDir(const fs::path &dir)
     return {};
 }
 
-// Flushes everything written to the file system that holds `path`: one call
-// for a whole tree instead of one per file.
-void syncFileSystemOf(const fs::path &path)
-{
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.fd < 0 || ::syncfs(fd.fd) != 0)
-        throw fileError("cannot sync", path, errno);
-}
-
 // Writes a new file with its content on the disk before it returns.
 std::error_code writeSynced(const fs::path &file, const std::string &content, mode_t mode)
 {
@@ -840,7 +831,6 @@ bool ZvApkBuild::recoverInterruptedInstall(const std::string &tempDir, const std
             line = "Interrupted app install completed: " + targetDir + " holds the new version";
         } else if (phase == InstallJournal::Replace) {
             restoreBackup(backupDir, targetDir);
-            syncFileSystemOf(targetDir);
             discardPackage(tempDir, settingsPath);
             line = "Interrupted app install rolled back: " + targetDir + " restored from " + backupDir;
         } else {
@@ -975,7 +965,6 @@ bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publ
         report(10, 0);
 
         backupOldVersion(targetDir, backupDir, [&](float p) { report(10 + 0.3 * p, 0); });
-        syncFileSystemOf(backupDir);
         journal.set(InstallJournal::Replace);
         message = "Unpack data, Please wait for a minute ...";
         report(41, 0, true);
@@ -994,7 +983,6 @@ bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publ
             fail(pct, text, true);
             try {
                 restoreBackup(backupDir, targetDir);
-                syncFileSystemOf(targetDir);
             } catch (const std::exception &e) {
                 rollbackFailed = true;
                 return fail(0, std::string("Unexpected error: ") + e.what() + "\n", true);
@@ -1053,7 +1041,6 @@ bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publ
             if (!shellExec(postinstFile, message))
                 return rollBack(96, "postinst.sh execution failed!\n" + message);
         }
-        syncFileSystemOf(targetDir);
         journal.set(InstallJournal::Commit);
         completeInstall(tempDir, targetDir, settingsPath);
         journal.clear();
