@@ -10,6 +10,8 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <unistd.h>
+
 namespace {
 
 // Runs in the namespace: mounts a tmpfs of size $2 on $1, runs $3, then the
@@ -62,10 +64,11 @@ private:
 void ZvApkMountsTest::initTestCase()
 {
     QVERIFY(m_fixture.isValid());
-    const int status = QProcess::execute(Sandbox::hostTool(QStringLiteral("unshare")),
-                                         {"-m", "--propagation", "private", "/bin/true"});
-    if (status != 0)
-        QSKIP("no private mount namespace here (needs root)");
+    if (::geteuid() != 0)
+        QSKIP("mount namespaces and tmpfs mounts need root");
+    QCOMPARE(QProcess::execute(Sandbox::hostTool(QStringLiteral("unshare")),
+                               {"-m", "--propagation", "private", "/bin/true"}),
+             0);
 }
 
 void ZvApkMountsTest::installOnItsOwnFileSystem_data()
