@@ -875,8 +875,10 @@ bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publ
     // Normally done at start-up already; an install must never back up a
     // tree that a crash left half replaced.
     std::string recovered;
-    if (!recoverInterruptedInstall(tempDir, targetDir, backupDir, settingsPath, recovered))
+    if (!recoverInterruptedInstall(tempDir, targetDir, backupDir, settingsPath, recovered)) {
+        rollbackFailed = true;
         return fail(0, recovered + "\n", true);
+    }
     if (!recovered.empty())
         std::cout << recovered << "\n";
 

@@ -155,8 +155,9 @@ public:
                                           std::string &line);
 
     bool ignoreVersion = false;
-    // Set by upgrade when an install failed and its rollback could not
-    // restore the backup: the backup folder is then kept as it is.
+    // Set by upgrade when an install failed and its rollback, or the
+    // recovery of an interrupted install, could not restore the backup: the
+    // backup folder is then kept as it is.
     bool rollbackFailed = false;
 
 private:

@@ -422,8 +422,10 @@ void ZvApkUpgradeTest::failedRollbackKeepsBackup()
     QCOMPARE(ZvApkFixture::readFile(install.config), oldConfig);
     QCOMPARE(ZvApkFixture::readFile(install.backup + QStringLiteral(".state")), QByteArray("replace\n"));
 
-    ZvApkFixture::run(build, install, m_fixture.publicKey());
+    ZvApkBuild next;
+    ZvApkFixture::run(next, install, m_fixture.publicKey());
     QVERIFY(!install.result);
+    QVERIFY(next.rollbackFailed);
     QCOMPARE(install.reports.size(), 2);
     QVERIFY2(QByteArray::fromStdString(install.reports.last().msg)
                      .startsWith("Recovery of an interrupted app install failed: "),
