@@ -49,8 +49,8 @@ std::string appTargetDir()
     return QFile::encodeName(SystemRoot::path(QStringLiteral("/opt/zelvor"))).toStdString();
 }
 
-// An application install that a crash or power loss interrupted is put
-// right before any request is taken; the day log says what was done.
+// An application install that a crash interrupted is put right before any
+// request is taken; the day log says what was done.
 void recoverInterruptedAppInstall()
 {
     std::string line;

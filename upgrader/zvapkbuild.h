@@ -130,6 +130,7 @@ public:
     // folder itself stays (it may be a mount point). Throws without touching
     // the application folder when there is no backup folder.
     static bool restoreBackup(const std::string &backupDir, const std::string &appDir);
+    // Removes a file or tree; a folder that is a mount point is emptied.
     static void cleanDir(const std::string &path);
     static bool unpackAppTar(const std::filesystem::path &dir);
     static bool unpackAppTar(const Bytes &tarData, const std::filesystem::path &dir);
