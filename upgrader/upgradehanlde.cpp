@@ -36,6 +36,36 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+namespace {
+
+// Where application packages are installed; relative paths are taken from
+// the working directory.
+const char *const AppTempDir = "./upgrade_tmp";
+const char *const AppBackupDir = "./backup_app";
+const char *const AppVersionFile = "./config/config.ini";
+
+std::string appTargetDir()
+{
+    return QFile::encodeName(SystemRoot::path(QStringLiteral("/opt/zelvor"))).toStdString();
+}
+
+// An application install that a crash interrupted is put right before any
+// request is taken; the day log says what was done.
+void recoverInterruptedAppInstall()
+{
+    std::string line;
+    const bool consistent =
+            ZvApkBuild::recoverInterruptedInstall(AppTempDir, appTargetDir(), AppBackupDir, AppVersionFile, line);
+    if (line.empty())
+        return;
+    if (consistent)
+        qInfo().noquote() << QString::fromStdString(line);
+    else
+        qCritical().noquote() << QString::fromStdString(line);
+}
+
+} // namespace
+
 UpgradeHanlde::UpgradeHanlde(QObject *parent)
     : QObject(parent)
 {
@@ -61,6 +91,7 @@ UpgradeHanlde::UpgradeHanlde(QObject *parent)
         qDebug() << "System upgrade succeeded!" << sysMountParted();
     else
         qWarning() << "System upgrade failed!" << sysMountParted();
+    recoverInterruptedAppInstall();
 
     DataBaseManagerService *eventLog = DataBaseManagerService::getInstance();
     eventLog->initManagerService();
@@ -304,9 +335,7 @@ void UpgradeHanlde::installZvApk(QString path)
     }
 
     const bool installed = installer.upgrade(
-            path.toUtf8().toStdString(), "./key/public.pem", "./upgrade_tmp",
-            QFile::encodeName(SystemRoot::path(QStringLiteral("/opt/zelvor"))).toStdString(), "./backup_app",
-            "./config/config.ini",
+            path.toUtf8().toStdString(), "./key/public.pem", AppTempDir, appTargetDir(), AppBackupDir, AppVersionFile,
             [this](float pct, int, const std::string &msg, bool busy) { reportZvApkProgress(pct, msg, busy); },
             [this] { return int(progressNow.load()); });
 
@@ -314,6 +343,12 @@ void UpgradeHanlde::installZvApk(QString path)
         emit updateAppFinished();
         writelog(QStringLiteral("Update app finished!"), true);
         setDataToDB(QStringLiteral("Main Firmware Update finished! path: ") + updatePath);
+    } else if (installer.rollbackFailed) {
+        const QString backup = QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromLatin1(AppBackupDir)));
+        std::cerr << "Upgrade failed, restoring the backup failed! \n";
+        writelog(QStringLiteral("Upgrade failed, restoring the backup failed! The backup is kept in ") + backup, true);
+        setDataToDB(QStringLiteral("Main Firmware Update failed, restoring the backup failed! backup: ") + backup
+                    + QStringLiteral(" path: ") + updatePath);
     } else {
         std::cerr << "Upgrade failed, rolled back! \n";
         writelog(QStringLiteral("Upgrade failed, rolled back!"), true);

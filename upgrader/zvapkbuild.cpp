@@ -178,60 +178,152 @@ private:
     std::vector<char> m_buffer;
 };
 
-// The version check records the package's version before anything is
-// installed. This keeps the file as it was, so that an install that fails
-// afterwards does not leave it naming a version that is not installed.
-class VersionFileGuard
+std::error_code lastError()
+{
+    return std::error_code(errno, std::generic_category());
+}
+
+fs::path parentOf(const fs::path &file)
+{
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
+// A file of the given name made anew: whatever entry had that name (a file,
+// or a link that would otherwise be written through) is unlinked first, and
+// the new one is created exclusively, without following links.
+int createNewFile(const fs::path &file)
+{
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT)
+        return -1;
+    return ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+bool writeAll(int fd, const char *data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Flushes a folder's entries, so that a rename or a new name in it survives
+// a power loss.
+std::error_code syncDir(const fs::path &dir)
+{
+    FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.fd < 0 || ::fsync(fd.fd) != 0)
+        return lastError();
+    return {};
+}
+
+// Writes a new file with its content on the disk before it returns.
+std::error_code writeSynced(const fs::path &file, const std::string &content, mode_t mode)
+{
+    FileDescriptor fd(createNewFile(file));
+    if (fd.fd < 0 || !writeAll(fd.fd, content.data(), content.size()) || ::fchmod(fd.fd, mode) != 0
+        || ::fsync(fd.fd) != 0 || fd.close() != 0) {
+        const std::error_code error = lastError();
+        ::unlink(file.c_str());
+        return error;
+    }
+    return {};
+}
+
+std::error_code renameSynced(const fs::path &from, const fs::path &to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return lastError();
+    return syncDir(parentOf(to));
+}
+
+// Replaces a file by one holding `content`: written beside it, synced, then
+// renamed over it, so that it always holds the old or the new content.
+std::error_code replaceFileSynced(const fs::path &file, const std::string &content, mode_t mode)
+{
+    const fs::path temporary = file.string() + ".tmp";
+    std::error_code error = writeSynced(temporary, content, mode);
+    if (!error)
+        error = renameSynced(temporary, file);
+    if (error)
+        ::unlink(temporary.c_str());
+    return error;
+}
+
+// Removes everything inside a folder but keeps the folder itself, which may
+// be a mount point; makes the folder when it is missing.
+void emptyDir(const fs::path &dir)
+{
+    if (!fs::is_directory(dir)) {
+        fs::remove(dir);
+        fs::create_directories(dir);
+        return;
+    }
+    for (const fs::directory_entry &entry : fs::directory_iterator(dir))
+        fs::remove_all(entry.path());
+}
+
+// A name beside a folder: "./backup_app" gives "backup_app" + suffix.
+fs::path besideDir(const std::string &dir, const char *suffix)
+{
+    fs::path path = fs::path(dir).lexically_normal();
+    if (!path.has_filename())
+        path = path.parent_path();
+    return path.string() + suffix;
+}
+
+// The version file of the package being installed, written before anything
+// is replaced and renamed into place when the install is complete.
+fs::path preparedVersionFile(const std::string &settingsPath)
+{
+    return settingsPath + ".new";
+}
+
+// How far an install has got, kept on disk so that the next start can put a
+// crashed install right. One word in a file beside the backup folder,
+// replaced atomically; no file means no install is under way.
+//   backup   the backup is being made; the installed tree is untouched
+//   replace  the backup is complete; the installed tree may be changing
+//   commit   the new tree and its post-install script are done; the version
+//            file and the clean-up may be missing
+class InstallJournal
 {
 public:
-    VersionFileGuard() = default;
-    VersionFileGuard(const VersionFileGuard &) = delete;
-    VersionFileGuard &operator=(const VersionFileGuard &) = delete;
-    ~VersionFileGuard() { restoreIfArmed(); }
+    static constexpr const char *Backup = "backup";
+    static constexpr const char *Replace = "replace";
+    static constexpr const char *Commit = "commit";
 
-    void capture(const std::string &path)
+    explicit InstallJournal(const std::string &backupDir) : m_file(besideDir(backupDir, ".state")) {}
+
+    std::string phase() const
     {
-        m_path = path;
-        std::error_code error;
-        const fs::file_status status = fs::status(path, error);
-        m_existed = fs::is_regular_file(status);
-        m_usable = m_existed || status.type() == fs::file_type::not_found;
-        if (!m_existed)
-            return;
-        m_permissions = status.permissions();
-        std::ifstream in(path, std::ios::binary);
-        m_content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        m_usable = !in.bad();
+        std::ifstream in(m_file);
+        std::string word;
+        in >> word;
+        return word;
     }
-    void arm() { m_armed = m_usable; }
-    void disarm() { m_armed = false; }
+    void set(const char *phase) const
+    {
+        if (const std::error_code error = replaceFileSynced(m_file, std::string(phase) + "\n", 0600))
+            throw fs::filesystem_error("cannot record the install state", m_file, error);
+    }
+    void clear() const
+    {
+        fs::remove(m_file);
+        syncDir(parentOf(m_file));
+    }
+    const fs::path &file() const { return m_file; }
 
 private:
-    void restoreIfArmed() noexcept
-    {
-        if (!m_armed)
-            return;
-        try {
-            std::error_code error;
-            if (!m_existed) {
-                fs::remove(m_path, error);
-                return;
-            }
-            std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
-            out.write(m_content.data(), static_cast<std::streamsize>(m_content.size()));
-            out.close();
-            fs::permissions(m_path, m_permissions, error);
-        } catch (...) {
-            // Nothing sensible is left to do; the install already failed.
-        }
-    }
-
-    std::string m_path;
-    std::string m_content;
-    fs::perms m_permissions = fs::perms::none;
-    bool m_existed = false;
-    bool m_usable = false;
-    bool m_armed = false;
+    fs::path m_file;
 };
 
 } // namespace
@@ -463,25 +555,26 @@ bool IniFile::load(const std::string &path)
     return true;
 }
 
+std::string IniFile::text() const
+{
+    std::string text;
+    for (const auto &[name, entries] : sections) {
+        text += '[' + name + "]\n";
+        for (const auto &[key, value] : entries)
+            text += key + '=' + value + '\n';
+        text += '\n';
+    }
+    return text;
+}
+
 bool IniFile::save(const std::string &path) const
 {
     try {
         const fs::path file(path);
         if (file.has_parent_path())
             fs::create_directories(file.parent_path());
-        std::ofstream out(file, std::ios::trunc);
-        if (!out.is_open())
-            return false;
-        for (const auto &[name, entries] : sections) {
-            out << '[' << name << "]\n";
-            for (const auto &[key, value] : entries)
-                out << key << '=' << value << '\n';
-            out << '\n';
-        }
-        out.close();
         // The file records what is installed; only its owner edits it.
-        ::chmod(path.c_str(), 0600);
-        return true;
+        return !replaceFileSynced(file, text(), 0600);
     } catch (...) {
         return false;
     }
@@ -500,6 +593,15 @@ std::string IniFile::getValue(const std::string &section, const std::string &key
 bool ZvApkBuild::versionCheck(const ZvApkVersion &version, const std::string &configPath, std::string &installed)
 {
     IniFile ini;
+    if (!checkVersion(version, configPath, installed, ini))
+        return false;
+    ini.save(configPath);
+    return true;
+}
+
+bool ZvApkBuild::checkVersion(const ZvApkVersion &version, const std::string &configPath, std::string &installed,
+                              IniFile &ini) const
+{
     ini.load(configPath);
 
     ZvApkVersion current;
@@ -524,7 +626,6 @@ bool ZvApkBuild::versionCheck(const ZvApkVersion &version, const std::string &co
     entries["major"] = std::to_string(version.major);
     entries["minor"] = std::to_string(version.minor);
     entries["patch"] = std::to_string(version.patch);
-    ini.save(configPath);
     return true;
 }
 
@@ -534,9 +635,8 @@ uint64_t getDirSize(const fs::path &dir)
 {
     uint64_t total = 0;
     for (const fs::directory_entry &entry : fs::recursive_directory_iterator(dir)) {
-        std::error_code error;
-        if (fs::is_regular_file(entry.path(), error))
-            total += fs::file_size(entry.path());
+        if (fs::is_regular_file(entry.symlink_status()))
+            total += entry.file_size();
     }
     return total;
 }
@@ -547,10 +647,12 @@ void copyFileWithProgress(const fs::path &source, const fs::path &destination, u
     // A copy that silently drops data would let the installer report an
     // incomplete tree as installed, so every failure here is an error.
     const FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.fd < 0)
+    struct stat sourceStatus{};
+    if (in.fd < 0 || ::fstat(in.fd, &sourceStatus) != 0)
         throw fileError("cannot open for reading", source, errno);
-    FileDescriptor out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (out.fd < 0)
+    FileDescriptor out(createNewFile(destination));
+    // Programs must stay programs: the copy takes the source's permission bits.
+    if (out.fd < 0 || ::fchmod(out.fd, sourceStatus.st_mode & 07777) != 0)
         throw fileError("cannot open for writing", destination, errno);
 
     ChunkCopier copier(in.fd, out.fd, source, destination);
@@ -568,44 +670,58 @@ void copyDirWithProgress(const fs::path &source, const fs::path &destination, Co
 {
     const uint64_t total = getDirSize(source);
     uint64_t copied = 0;
+    std::vector<std::pair<fs::path, fs::perms>> folders;
     for (const fs::directory_entry &entry : fs::recursive_directory_iterator(source)) {
         const fs::path target = destination / entry.path().lexically_relative(source);
-        std::error_code error;
-        if (fs::is_directory(entry.path(), error))
+        const fs::file_status status = entry.symlink_status();
+        if (fs::is_symlink(status)) {
+            // A link stays a link: copying its target could turn a link to
+            // a root-only file into a readable copy.
+            fs::remove(target);
+            fs::copy_symlink(entry.path(), target);
+        } else if (fs::is_directory(status)) {
             fs::create_directories(target);
-        else if (fs::is_regular_file(entry.path(), error))
+            folders.emplace_back(target, status.permissions());
+        } else if (fs::is_regular_file(status)) {
             copyFileWithProgress(entry.path(), target, copied, total, progress);
+        }
     }
+    // Folder modes last, so that a read-only folder is filled first.
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+        fs::permissions(folder->first, folder->second);
 }
 
 bool ZvApkBuild::backupOldVersion(const std::string &appDir, const std::string &backupDir, CopyProgress progress)
 {
     const fs::file_status status = fs::status(appDir);
-    if (!fs::exists(status))
-        return true;
-    if (fs::is_directory(status)) {
-        fs::create_directories(backupDir);
+    // Nothing of an earlier backup may come back with a restore; an empty
+    // backup stands for "nothing installed".
+    emptyDir(backupDir);
+    if (fs::is_directory(status))
         copyDirWithProgress(appDir, backupDir, std::move(progress));
-    } else {
+    else if (fs::exists(status))
         fs::remove_all(appDir);
-    }
     return true;
 }
 
 bool ZvApkBuild::restoreBackup(const std::string &backupDir, const std::string &appDir)
 {
-    fs::remove_all(appDir);
-    fs::create_directories(appDir);
-    for (const fs::directory_entry &entry : fs::directory_iterator(backupDir))
-        fs::copy(entry.path(), fs::path(appDir) / entry.path().filename(),
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    if (!fs::is_directory(backupDir))
+        throw fileError("no backup to restore", backupDir, ENOENT);
+    emptyDir(appDir);
+    copyDirWithProgress(backupDir, appDir, [](float) {});
     return true;
 }
 
 void ZvApkBuild::cleanDir(const std::string &path)
 {
-    if (fs::exists(path))
-        fs::remove_all(path);
+    if (!fs::exists(path))
+        return;
+    std::error_code error;
+    fs::remove_all(path, error);
+    // A folder that is a mount point stays; emptied, it is as good as gone.
+    if (error && !(error == std::errc::device_or_resource_busy && fs::is_empty(path)))
+        throw fs::filesystem_error("cannot remove", path, error);
 }
 
 bool ZvApkBuild::unpackAppTar(const fs::path &dir)
@@ -633,16 +749,14 @@ bool ZvApkBuild::unpackAppTar(const Bytes &tarData, const fs::path &dir)
 
 bool ZvApkBuild::save_shell(std::string script, std::string path)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out.is_open())
+    FileDescriptor out(createNewFile(path));
+    if (out.fd < 0 || !writeAll(out.fd, script.data(), script.size()))
         return false;
-    out << script;
-    out.close();
-    if (::chmod(path.c_str(), 0755) != 0) {
+    if (::fchmod(out.fd, 0755) != 0) {
         std::perror("chmod failed");
         return false;
     }
-    return true;
+    return out.close() == 0;
 }
 
 bool ZvApkBuild::shellExec(std::string scriptPath, std::string &output)
@@ -662,6 +776,81 @@ bool ZvApkBuild::shellExec(std::string scriptPath, std::string &output)
 
 // ---- Install ----
 
+namespace {
+
+// Removes what an install that did not complete left besides the backup: the
+// unpacked package and the version file prepared for it.
+void discardPackage(const std::string &tempDir, const std::string &settingsPath)
+{
+    ZvApkBuild::cleanDir(tempDir);
+    fs::remove(preparedVersionFile(settingsPath));
+}
+
+// Puts the package's version file into place and removes what the install
+// no longer needs; done once the new tree is complete.
+void completeInstall(const std::string &tempDir, const std::string &targetDir, const std::string &settingsPath)
+{
+    const fs::path prepared = preparedVersionFile(settingsPath);
+    if (fs::exists(prepared)) {
+        if (const std::error_code error = renameSynced(prepared, settingsPath))
+            throw fs::filesystem_error("cannot record the installed version", prepared, settingsPath, error);
+    }
+    ZvApkBuild::cleanDir(tempDir);
+    ZvApkBuild::cleanDir(targetDir + "/postinst.sh");
+    ZvApkBuild::cleanDir(targetDir + "/preinst.sh");
+}
+
+// Writes the version file of the package beside the real one, so that a
+// folder or disk it cannot be written to shows before anything is replaced.
+// Empty on success, otherwise the reason.
+std::string prepareVersionFile(const IniFile &versions, const std::string &settingsPath)
+{
+    std::error_code error;
+    const fs::path file(settingsPath);
+    if (file.has_parent_path())
+        fs::create_directories(file.parent_path(), error);
+    if (!error)
+        error = writeSynced(preparedVersionFile(settingsPath), versions.text(), 0600);
+    return error ? error.message() : std::string();
+}
+
+} // namespace
+
+bool ZvApkBuild::recoverInterruptedInstall(const std::string &tempDir, const std::string &targetDir,
+                                           const std::string &backupDir, const std::string &settingsPath,
+                                           std::string &line)
+{
+    line.clear();
+    const InstallJournal journal(backupDir);
+    const std::string phase = journal.phase();
+    if (phase.empty())
+        return true;
+    try {
+        if (phase == InstallJournal::Commit) {
+            completeInstall(tempDir, targetDir, settingsPath);
+            line = "Interrupted app install completed: " + targetDir + " holds the new version";
+        } else if (phase == InstallJournal::Replace) {
+            restoreBackup(backupDir, targetDir);
+            discardPackage(tempDir, settingsPath);
+            line = "Interrupted app install rolled back: " + targetDir + " restored from " + backupDir;
+        } else {
+            // The backup was being made: the installed tree is untouched and
+            // the partial backup is no backup. The folder may stay behind
+            // when it is a mount point; it is then empty.
+            std::error_code ignored;
+            fs::remove_all(backupDir, ignored);
+            discardPackage(tempDir, settingsPath);
+            line = "Interrupted app install discarded: " + targetDir + " was not changed";
+        }
+        journal.clear();
+        return true;
+    } catch (const std::exception &e) {
+        line = std::string("Recovery of an interrupted app install failed: ") + e.what() + "; the backup is kept in "
+                + backupDir + ", the install state in " + journal.file().string();
+        return false;
+    }
+}
+
 bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publicKeyPath,
                          const std::string &tempDir, const std::string &targetDir, const std::string &backupDir,
                          const std::string &settingsPath, ProgressCallback progress,
@@ -680,8 +869,19 @@ bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publ
         report(pct, -1);
         return false;
     };
+    rollbackFailed = false;
 
     report(0, 0);
+    // Normally done at start-up already; an install must never back up a
+    // tree that a crash left half replaced.
+    std::string recovered;
+    if (!recoverInterruptedInstall(tempDir, targetDir, backupDir, settingsPath, recovered)) {
+        rollbackFailed = true;
+        return fail(0, recovered + "\n", true);
+    }
+    if (!recovered.empty())
+        std::cout << recovered << "\n";
+
     std::ifstream package(packagePath, std::ios::binary);
     if (!package.is_open())
         return fail(0, "Open package failed!\n", false);
@@ -698,7 +898,7 @@ bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publ
         return fail(1, "Invalid magic header!\n", true);
     report(2, 0);
 
-    VersionFileGuard versionFile;
+    const InstallJournal journal(backupDir);
     try {
         std::error_code sizeError;
         const uint64_t fileSize = fs::file_size(packagePath, sizeError);
@@ -717,7 +917,15 @@ bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publ
             return fail(0, "Failed to read postinst script\n", false);
         report(5, 0);
 
+        // Whatever an earlier package left here must not end up in this tree.
+        cleanDir(tempDir);
         const std::string computedMd5 = calcMD5Stream(package, header.tarSize, tempDir);
+        if (computedMd5.empty()) {
+            const fs::path archive = fs::path(tempDir) / "app.tar";
+            std::error_code ignored;
+            fs::remove(archive, ignored);
+            return fail(0, "Failed to write the archive " + archive.string() + "!\n", true);
+        }
         const char *headerMd5Start = reinterpret_cast<const char *>(raw) + offsetof(ZvApkHeader, md5);
         const std::string headerMd5(headerMd5Start, strnlen(headerMd5Start, HeaderSize - offsetof(ZvApkHeader, md5)));
         if (computedMd5 != headerMd5)
@@ -741,26 +949,53 @@ bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publ
         message = "New version: " + newVersion + "\n";
         report(10, 0);
 
+        // The version file changes only when the new tree is complete; it is
+        // written now, beside the real one, to know that it can be.
         std::string installed;
-        versionFile.capture(settingsPath);
-        const bool versionAccepted = versionCheck(header.version, settingsPath, installed);
+        IniFile versions;
+        const bool versionAccepted = checkVersion(header.version, settingsPath, installed, versions);
         message = "current version: " + installed + "\n";
         report(10, 0);
         if (!versionAccepted)
             return fail(10, "new version < old version ,exec upgrade failed!\n", true);
-        versionFile.arm();
+        journal.set(InstallJournal::Backup);
+        const std::string versionError = prepareVersionFile(versions, settingsPath);
+        if (!versionError.empty()) {
+            journal.clear();
+            return fail(10, "Failed to write version file " + settingsPath + ": " + versionError + "\n", true);
+        }
         report(10, 0);
 
         backupOldVersion(targetDir, backupDir, [&](float p) { report(10 + 0.3 * p, 0); });
+        journal.set(InstallJournal::Replace);
         message = "Unpack data, Please wait for a minute ...";
         report(41, 0, true);
         std::cout << "Old version backed up to " << backupDir << "\n";
 
-        if (!unpackAppTar(tempDir)) {
-            fail(45, "Failed to unpack new version!\n", true);
-            cleanDir(tempDir);
+        // Failures before the replacement leave the installed tree as it is.
+        const auto abandon = [&](double pct, const std::string &text) {
+            fail(pct, text, true);
+            discardPackage(tempDir, settingsPath);
+            journal.clear();
             return false;
-        }
+        };
+        // Failures after it put the backup back; when that fails too, the
+        // backup is left alone and the next start tries again.
+        const auto rollBack = [&](double pct, const std::string &text) {
+            fail(pct, text, true);
+            try {
+                restoreBackup(backupDir, targetDir);
+            } catch (const std::exception &e) {
+                rollbackFailed = true;
+                return fail(0, std::string("Unexpected error: ") + e.what() + "\n", true);
+            }
+            discardPackage(tempDir, settingsPath);
+            journal.clear();
+            return false;
+        };
+
+        if (!unpackAppTar(tempDir))
+            return abandon(45, "Failed to unpack new version!\n");
         const int n = currentProgress();
         message = "unpack ok!\n";
         report(n + 1, 0);
@@ -770,29 +1005,20 @@ bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publ
         if (!preinst.empty()) {
             message = "save preinst.sh \n";
             report(n + 1, 0);
-            if (!save_shell(preinst, preinstFile)) {
-                fail(n + 2, "save preinst.sh failed!\n", true);
-                cleanDir(tempDir);
-                return false;
-            }
+            if (!save_shell(preinst, preinstFile))
+                return abandon(n + 2, "save preinst.sh failed!\n");
         }
         if (!postinst.empty()) {
             message = "save postinst.sh \n";
             report(n + 1, 0);
-            if (!save_shell(postinst, postinstFile)) {
-                fail(n + 2, "save postinst.sh failed!\n", true);
-                cleanDir(tempDir);
-                return false;
-            }
+            if (!save_shell(postinst, postinstFile))
+                return abandon(n + 2, "save postinst.sh failed!\n");
         }
         if (!preinst.empty()) {
             message = "exec preinst.sh \n";
             report(n + 1, 0);
-            if (!shellExec(preinstFile, message)) {
-                fail(n + 2, "preinst.sh execution failed!\n" + message, true);
-                cleanDir(tempDir);
-                return false;
-            }
+            if (!shellExec(preinstFile, message))
+                return abandon(n + 2, "preinst.sh execution failed!\n" + message);
         }
         report(n + 2, 0);
         std::cout << "New version unpacked to " << tempDir << "\n";
@@ -802,33 +1028,25 @@ bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publ
         message = "copy new app to target dir\n";
         report(start, 0);
         try {
-            fs::remove_all(targetDir);
-            fs::create_directories(targetDir);
+            // The folder itself stays: it may be a mount point.
+            emptyDir(targetDir);
             copyDirWithProgress(tempDir, targetDir, [&](float p) { report(start + p * scale, 0); });
         } catch (const std::exception &e) {
-            fail(start, std::string("Failed to replace old version, restoring backup! reason: ") + e.what() + "\n",
-                 true);
-            restoreBackup(backupDir, targetDir);
-            cleanDir(tempDir);
-            return false;
+            return rollBack(start,
+                            std::string("Failed to replace old version, restoring backup! reason: ") + e.what() + "\n");
         }
         report(96, 0);
 
         if (!postinst.empty()) {
             message = "exec postinst.sh \n";
             report(96, 0);
-            if (!shellExec(postinstFile, message)) {
-                fail(96, "postinst.sh execution failed!\n" + message, true);
-                restoreBackup(backupDir, targetDir);
-                cleanDir(tempDir);
-                return false;
-            }
+            if (!shellExec(postinstFile, message))
+                return rollBack(96, "postinst.sh execution failed!\n" + message);
         }
-        cleanDir(tempDir);
-        cleanDir(targetDir + "/postinst.sh");
-        cleanDir(targetDir + "/preinst.sh");
+        journal.set(InstallJournal::Commit);
+        completeInstall(tempDir, targetDir, settingsPath);
+        journal.clear();
         report(100, 0);
-        versionFile.disarm();
         std::cout << "Upgrade completed successfully ✅\n";
         return true;
     } catch (const std::bad_alloc &) {

@@ -61,7 +61,12 @@ class IniFile
 {
 public:
     bool load(const std::string &path);
+    // Replaces the file as a whole (written beside it, synced, renamed over
+    // it), so that a crash leaves the old or the new content, never a part.
+    // False when any of that fails, the file then as it was.
     bool save(const std::string &path) const;
+    // The content that save() writes.
+    std::string text() const;
     std::string getValue(const std::string &section, const std::string &key,
                          const std::string &defaultValue) const;
 
@@ -72,16 +77,20 @@ public:
 // Copy progress: percentage of the whole copy run, 0 to 100.
 using CopyProgress = std::function<void(float)>;
 
-// Bytes of all regular files below a directory (links to files count with
-// their target's size; links to directories are not entered).
+// Bytes of all regular files below a directory (symbolic links count
+// nothing and are not entered).
 uint64_t getDirSize(const std::filesystem::path &dir);
 // Copies one file in 1 MiB chunks, adding to the run's byte counter and
-// reporting counter / total after every chunk. Throws when the file cannot
-// be read or written completely.
+// reporting counter / total after every chunk. The destination is a new file
+// (an entry of that name is replaced, never written through) with the
+// source's permission bits. Throws when the file cannot be read or written
+// completely.
 void copyFileWithProgress(const std::filesystem::path &source, const std::filesystem::path &destination,
                           uint64_t &copiedBytes, uint64_t totalBytes, const CopyProgress &progress);
 // Copies the contents of a tree into an existing directory, reporting the
-// percentage of bytes copied. Only file contents are copied, not modes.
+// percentage of bytes copied. Files and folders keep their permission bits,
+// symbolic links stay links (dangling ones included); owners and times are
+// not copied.
 void copyDirWithProgress(const std::filesystem::path &source, const std::filesystem::path &destination,
                          CopyProgress progress);
 
@@ -114,20 +123,49 @@ public:
     bool versionCheck(const ZvApkVersion &version, const std::string &configPath, std::string &installed);
 
     // ---- File trees and scripts ----
+    // Makes the backup folder hold exactly the installed tree (empty when
+    // nothing is installed).
     static bool backupOldVersion(const std::string &appDir, const std::string &backupDir, CopyProgress progress);
+    // Replaces the contents of the application folder by the backup's; the
+    // folder itself stays (it may be a mount point). Throws without touching
+    // the application folder when there is no backup folder.
     static bool restoreBackup(const std::string &backupDir, const std::string &appDir);
+    // Removes a file or tree; a folder that is a mount point is emptied.
     static void cleanDir(const std::string &path);
     static bool unpackAppTar(const std::filesystem::path &dir);
     static bool unpackAppTar(const Bytes &tarData, const std::filesystem::path &dir);
+    // Writes the script as a new regular file, mode 0755; an entry of that
+    // name (a link from the archive, say) is replaced, never written through.
     static bool save_shell(std::string script, std::string path);
     static bool shellExec(std::string scriptPath, std::string &output);
 
     // ---- Install ----
+    // Recovers first from an install that a crash interrupted (see below).
     bool upgrade(const std::string &packagePath, const std::string &publicKeyPath, const std::string &tempDir,
                  const std::string &targetDir, const std::string &backupDir, const std::string &settingsPath,
                  ProgressCallback progress, CurrentProgressCallback currentProgress);
 
+    // Finishes what an interrupted install left, with the paths that install
+    // was given: an install that had not yet replaced anything is discarded,
+    // one that was replacing the tree is rolled back to the backup, one that
+    // had run its post-install script is completed. `line` then says what was
+    // done (empty when there was nothing to do). False when the state could
+    // not be made consistent; the backup is then left as it is.
+    static bool recoverInterruptedInstall(const std::string &tempDir, const std::string &targetDir,
+                                          const std::string &backupDir, const std::string &settingsPath,
+                                          std::string &line);
+
     bool ignoreVersion = false;
+    // Set by upgrade when an install failed and its rollback, or the
+    // recovery of an interrupted install, could not restore the backup: the
+    // backup folder is then kept as it is.
+    bool rollbackFailed = false;
+
+private:
+    // The version check without writing: on acceptance `ini` holds the
+    // file's content with the package's version recorded.
+    bool checkVersion(const ZvApkVersion &version, const std::string &configPath, std::string &installed,
+                      IniFile &ini) const;
 };
 
 // "1.4.0"

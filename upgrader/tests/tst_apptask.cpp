@@ -2,6 +2,7 @@
 // log pane, the busy tick, "/tmp/ignore_version", the two event rows, and the
 // restart of the printer services 5 s after the outcome.
 #include "controllerevents.h"
+#include "messagecapture.h"
 #include "sandbox.h"
 #include "systemroot.h"
 #include "upgradehanlde.h"
@@ -46,12 +47,15 @@ private slots:
     void packageInstalledAndRecorded();
     void olderPackageRefusedThenForcedByMarker();
     void busyTickStopsBeforeFailureLines();
+    void failedRestoreSaysWhereTheBackupIs();
+    void startUpRecoversInterruptedInstall();
     void refusedByPoolEndsRequest();
     void servicesRestartedFiveSecondsLater_data();
     void servicesRestartedFiveSecondsLater();
 
 private:
-    QString mediaPackage(const QString &name, ZvApkVersion version, const QByteArray &tar = QByteArray())
+    QString mediaPackage(const QString &name, ZvApkVersion version, const QByteArray &tar = QByteArray(),
+                         const QByteArray &postinst = QByteArray())
     {
         const QString folder = m_sandbox.root() + QStringLiteral("/tree-src");
         QDir(folder).removeRecursively();
@@ -59,11 +63,13 @@ private:
         ZvApkParts parts;
         parts.version = version;
         parts.tar = tar.isEmpty() ? ZvApkFixture::tarOf(folder) : tar;
+        parts.postinst = postinst.toBase64();
         m_sandbox.writeFile(QStringLiteral("/media/") + name, m_fixture.assemble(parts));
         return m_sandbox.path(QStringLiteral("/media/") + name);
     }
     QString target() const { return m_sandbox.path(QStringLiteral("/opt/zelvor")); }
     QString config() const { return m_sandbox.workDir() + QStringLiteral("/config/config.ini"); }
+    QString backup() const { return m_sandbox.workDir() + QStringLiteral("/backup_app"); }
     // The last `count` rows of the event log, oldest first: level, error_code, details.
     QList<QVariantList> lastRows(int count) const
     {
@@ -115,7 +121,8 @@ void UpgradeHanldeTest::init()
     QDir(target()).removeRecursively();
     ZvApkFixture::writeTree(target(), OldTree);
     ZvApkFixture::writeFile(config(), "[Version]\nmajor=1\nminor=0\npatch=0\n");
-    QDir(m_sandbox.workDir() + QStringLiteral("/backup_app")).removeRecursively();
+    QDir(backup()).removeRecursively();
+    QFile::remove(backup() + QStringLiteral(".state"));
     m_sandbox.clearCalls();
 }
 
@@ -188,6 +195,45 @@ void UpgradeHanldeTest::busyTickStopsBeforeFailureLines()
             < events.indexOf(QStringLiteral("logChanged:Upgrade failed, rolled back!")));
     QVERIFY(!m_timer3WasActive);
     QCOMPARE(ZvApkFixture::treeOf(target()), asMap(OldTree));
+}
+
+// The post-install script fails and the backup is gone by then: nothing
+// says "rolled back"; the pane, the day log and the event row say where the
+// backup was kept.
+void UpgradeHanldeTest::failedRestoreSaysWhereTheBackupIs()
+{
+    const QString package = mediaPackage(QStringLiteral("app-1.2.0.zvapk"), {1, 2, 0}, QByteArray(),
+                                         "/bin/rm -rf " + backup().toUtf8() + "\nexit 1\n");
+    const QString outcome = QStringLiteral("Upgrade failed, restoring the backup failed! The backup is kept in ")
+            + backup();
+    const QStringList events = install(package, outcome);
+    QVERIFY2(events.contains(QStringLiteral("logChanged:") + outcome), qPrintable(events.join('\n')));
+    QVERIFY(!events.contains(QStringLiteral("logChanged:Upgrade failed, rolled back!")));
+    QCOMPARE(lastRows(2).first().value(2).toString(),
+             QStringLiteral("Main Firmware Update failed, restoring the backup failed! backup: ") + backup()
+                     + QStringLiteral(" path: ") + package);
+}
+
+// A crash left the installed tree half replaced: the controller puts the
+// backup back before it takes a request, and says so in the day log.
+void UpgradeHanldeTest::startUpRecoversInterruptedInstall()
+{
+    ZvApkFixture::writeTree(backup(), OldTree);
+    QFile::remove(target() + QStringLiteral("/share/old.txt"));
+    ZvApkFixture::writeFile(target() + QStringLiteral("/share/new.txt"), "new in this version");
+    ZvApkFixture::writeFile(config() + QStringLiteral(".new"), "[Version]\nmajor=1\nminor=1\npatch=0\n");
+    ZvApkFixture::writeFile(backup() + QStringLiteral(".state"), "replace\n");
+
+    MessageCapture log;
+    UpgradeHanlde controller;
+
+    QCOMPARE(ZvApkFixture::treeOf(target()), asMap(OldTree));
+    QCOMPARE(ZvApkFixture::readFile(config()), QByteArray("[Version]\nmajor=1\nminor=0\npatch=0\n"));
+    QVERIFY(!QFile::exists(config() + QStringLiteral(".new")));
+    QVERIFY(!QFile::exists(backup() + QStringLiteral(".state")));
+    QCOMPARE(log.matching(QStringLiteral("Interrupted app install")),
+             QStringList{QStringLiteral("info: Interrupted app install rolled back: ") + target()
+                         + QStringLiteral(" restored from ./backup_app")});
 }
 
 // Every pool thread busy: the package and the Debian task are refused and the

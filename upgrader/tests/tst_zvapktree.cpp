@@ -35,12 +35,12 @@ private slots:
     void copyFileProgress();
     void copyFileFailuresAreErrors();
     void copyFileFromAnotherFileSystem();
-    void copyDirCopiesContentsOnly();
+    void copyDirKeepsModesAndLinks();
     void copyDirWithoutBytes_data();
     void copyDirWithoutBytes();
     void backupAndRestore();
     void backupOfMissingOrFileApp();
-    void restoreWithoutBackupEmptiesApp();
+    void restoreWithoutBackupLeavesAppAlone();
     void cleanDir();
     void unpack();
     void saveShell();
@@ -132,7 +132,7 @@ void ZvApkTreeTest::copyFileFromAnotherFileSystem()
     QCOMPARE(ZvApkFixture::readFile(destination), content);
 }
 
-void ZvApkTreeTest::copyDirCopiesContentsOnly()
+void ZvApkTreeTest::copyDirKeepsModesAndLinks()
 {
     const QString dir = fresh(QStringLiteral("dir"));
     const QString src = dir + QStringLiteral("/src");
@@ -140,6 +140,7 @@ void ZvApkTreeTest::copyDirCopiesContentsOnly()
     ZvApkFixture::writeTree(src, {{QStringLiteral("a/x.bin"), QByteArray(int(1.5 * MiB), 'x')},
                                   {QStringLiteral("tool"), QByteArray("#!/bin/sh\n")}});
     QDir().mkpath(src + QStringLiteral("/a/empty"));
+    QVERIFY(QFile::setPermissions(src + QStringLiteral("/a/empty"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     QVERIFY(QFile::setPermissions(src + QStringLiteral("/tool"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                           | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
     QVERIFY(QFile::link(QStringLiteral("tool"), src + QStringLiteral("/link-to-file")));
@@ -147,25 +148,19 @@ void ZvApkTreeTest::copyDirCopiesContentsOnly()
     QVERIFY(QFile::link(QStringLiteral("nowhere"), src + QStringLiteral("/dangling")));
     QDir().mkpath(dst);
 
-    QCOMPARE(getDirSize(src.toStdString()), uint64_t(1.5 * MiB + 2 * 10));
+    // Links count nothing: they are copied as links.
+    QCOMPARE(getDirSize(src.toStdString()), uint64_t(1.5 * MiB + 10));
     QList<float> seen;
     copyDirWithProgress(src.toStdString(), dst.toStdString(), [&seen](float p) { seen << p; });
 
-    QCOMPARE(seen.size(), 4); // two chunks of x.bin, tool, link-to-file
+    QCOMPARE(seen.size(), 3); // two chunks of x.bin, tool
     QVERIFY(std::is_sorted(seen.begin(), seen.end()));
     QCOMPARE(seen.last(), 100.0f);
-    QCOMPARE(ZvApkFixture::treeOf(dst),
-             (QMap<QString, QByteArray>{{"a/x.bin", QByteArray(int(1.5 * MiB), 'x')},
-                                        {"tool", "#!/bin/sh\n"},
-                                        {"link-to-file", "#!/bin/sh\n"}}));
-    QVERIFY(!QFileInfo(dst + QStringLiteral("/link-to-file")).isSymLink());
-    QVERIFY(QFileInfo(dst + QStringLiteral("/a/empty")).isDir());
-    // A link to a folder becomes an empty folder: it is not entered.
-    QVERIFY(QFileInfo(dst + QStringLiteral("/link-to-dir")).isDir());
-    QVERIFY(QDir(dst + QStringLiteral("/link-to-dir")).isEmpty());
-    QVERIFY(!QFileInfo::exists(dst + QStringLiteral("/dangling")));
-    // Only bytes travel: the execute bits stay behind.
-    QCOMPARE(modeOf(dst + QStringLiteral("/tool")) & 0111, 0);
+    // Execute bits, folder modes and every kind of link arrive as they were.
+    QCOMPARE(ZvApkFixture::shapeOf(dst), ZvApkFixture::shapeOf(src));
+    QCOMPARE(modeOf(dst + QStringLiteral("/tool")), 0711);
+    QCOMPARE(modeOf(dst + QStringLiteral("/a/empty")), 0500);
+    QCOMPARE(QFileInfo(dst + QStringLiteral("/dangling")).symLinkTarget(), dst + QStringLiteral("/nowhere"));
 }
 
 void ZvApkTreeTest::copyDirWithoutBytes_data()
@@ -207,20 +202,21 @@ void ZvApkTreeTest::backupAndRestore()
     QVERIFY(ZvApkBuild::backupOldVersion(app, backup, [&seen](float p) { seen << p; }));
     QCOMPARE(seen.last(), 100.0f);
 
-    // A second backup over the first: files of the first alone stay.
+    // A second backup over the first holds the second tree only: a file
+    // deleted since must not come back with a restore.
     QDir(dir + QStringLiteral("/app")).removeRecursively();
     ZvApkFixture::writeTree(dir + QStringLiteral("/app"), {{QStringLiteral("common"), "v2"}, {QStringLiteral("bin/run"), "exe"}});
-    QVERIFY(ZvApkBuild::backupOldVersion(app, backup, [](float) {}));
-    QCOMPARE(ZvApkFixture::treeOf(dir + QStringLiteral("/backup")),
-             (QMap<QString, QByteArray>{{"first-only", "1"}, {"common", "v2"}, {"bin/run", "exe"}}));
-
-    // The restore replaces the app folder by the backup, modes included.
-    QVERIFY(QFile::setPermissions(dir + QStringLiteral("/backup/bin/run"),
+    QVERIFY(QFile::setPermissions(dir + QStringLiteral("/app/bin/run"),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(ZvApkBuild::backupOldVersion(app, backup, [](float) {}));
+    const QMap<QString, QString> installed = ZvApkFixture::shapeOf(dir + QStringLiteral("/app"));
+    QCOMPARE(ZvApkFixture::shapeOf(dir + QStringLiteral("/backup")), installed);
+
+    // The restore replaces the app folder's contents by the backup, modes included.
     ZvApkFixture::writeFile(dir + QStringLiteral("/app/gained-since"), "new");
+    ZvApkFixture::writeFile(dir + QStringLiteral("/app/bin/run"), "changed");
     QVERIFY(ZvApkBuild::restoreBackup(backup, app));
-    QCOMPARE(ZvApkFixture::treeOf(dir + QStringLiteral("/app")),
-             (QMap<QString, QByteArray>{{"first-only", "1"}, {"common", "v2"}, {"bin/run", "exe"}}));
+    QCOMPARE(ZvApkFixture::shapeOf(dir + QStringLiteral("/app")), installed);
     QCOMPARE(modeOf(dir + QStringLiteral("/app/bin/run")), 0700);
 }
 
@@ -231,26 +227,29 @@ void ZvApkTreeTest::backupOfMissingOrFileApp()
     int calls = 0;
     QVERIFY(ZvApkBuild::backupOldVersion((dir + QStringLiteral("/missing")).toStdString(), backup,
                                          [&calls](float) { ++calls; }));
+    // Nothing installed: the backup says so by being empty, whatever an
+    // earlier backup left in it.
     QCOMPARE(calls, 0);
-    QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/backup")));
+    QVERIFY(QFileInfo(dir + QStringLiteral("/backup")).isDir());
+    QVERIFY(QDir(dir + QStringLiteral("/backup")).isEmpty());
 
+    ZvApkFixture::writeFile(dir + QStringLiteral("/backup/earlier"), "x");
     ZvApkFixture::writeFile(dir + QStringLiteral("/app"), "a file where the app folder belongs");
     QVERIFY(ZvApkBuild::backupOldVersion((dir + QStringLiteral("/app")).toStdString(), backup,
                                          [&calls](float) { ++calls; }));
     QCOMPARE(calls, 0);
     QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/app")));
-    QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/backup")));
+    QVERIFY(QDir(dir + QStringLiteral("/backup")).isEmpty());
 }
 
-void ZvApkTreeTest::restoreWithoutBackupEmptiesApp()
+void ZvApkTreeTest::restoreWithoutBackupLeavesAppAlone()
 {
     const QString dir = fresh(QStringLiteral("restore-missing"));
     ZvApkFixture::writeTree(dir + QStringLiteral("/app"), {{QStringLiteral("f"), "x"}});
     QVERIFY_EXCEPTION_THROWN(ZvApkBuild::restoreBackup((dir + QStringLiteral("/none")).toStdString(),
                                                        (dir + QStringLiteral("/app")).toStdString()),
                              fs::filesystem_error);
-    QVERIFY(QFileInfo(dir + QStringLiteral("/app")).isDir());
-    QVERIFY(QDir(dir + QStringLiteral("/app")).isEmpty());
+    QCOMPARE(ZvApkFixture::treeOf(dir + QStringLiteral("/app")), (QMap<QString, QByteArray>{{"f", "x"}}));
 }
 
 void ZvApkTreeTest::cleanDir()

@@ -106,9 +106,11 @@ private slots:
     void scriptCannotBeSaved();
     void preinstFailureLeavesTargetUntouched();
     void postinstFailureRollsBack();
-    void replacementFailureRestoresBackup();
     void firstInstallWithoutBackup();
-    void firstInstallFailingReplacementEndsInGeneralError();
+    void treeShapeSurvives_data();
+    void treeShapeSurvives();
+    void scriptNamedLinkInArchive();
+    void failedRollbackKeepsBackup();
     void olderPackage_data();
     void olderPackage();
     void unpackFailureCleansUp();
@@ -308,35 +310,6 @@ void ZvApkUpgradeTest::postinstFailureRollsBack()
     QCOMPARE(ZvApkFixture::readFile(install.config), oldConfig);
 }
 
-void ZvApkUpgradeTest::replacementFailureRestoresBackup()
-{
-    // A file that cannot be read (reading /proc/self/mem at offset 0 fails)
-    // makes the copy of the new tree fail halfway.
-    QList<QPair<QString, QByteArray>> tree = NewTree;
-    const QString folder = m_sandbox.root() + QStringLiteral("/tree-src");
-    QDir(folder).removeRecursively();
-    ZvApkFixture::writeTree(folder, tree);
-    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), folder + QStringLiteral("/zz-unreadable")));
-    ZvApkParts parts;
-    parts.version = {1, 4, 0};
-    parts.tar = ZvApkFixture::tarOf(folder);
-    ZvApkInstall install = installed(m_fixture.assemble(parts));
-    const QByteArray oldConfig = ZvApkFixture::readFile(install.config);
-    ZvApkBuild build;
-    ZvApkFixture::run(build, install, m_fixture.publicKey(), 50);
-
-    QVERIFY(!install.result);
-    const ZvApkReport &last = install.reports.last();
-    QCOMPARE(last.code, -1);
-    QCOMPARE(last.pct, 52.0f);
-    QVERIFY2(QByteArray::fromStdString(last.msg).startsWith("Failed to replace old version, restoring backup! reason: "),
-             last.msg.c_str());
-    QVERIFY(QByteArray::fromStdString(last.msg).endsWith("\n"));
-    QCOMPARE(ZvApkFixture::treeOf(install.target), asMap(OldTree));
-    QVERIFY(!QFileInfo::exists(install.temp));
-    QCOMPARE(ZvApkFixture::readFile(install.config), oldConfig);
-}
-
 void ZvApkUpgradeTest::firstInstallWithoutBackup()
 {
     ZvApkInstall install = m_fixture.prepare(package(NewTree));
@@ -350,38 +323,115 @@ void ZvApkUpgradeTest::firstInstallWithoutBackup()
              << Expect{46, 0, "unpack ok!\n"} << Expect{47, 0, ""} << Expect{47, 0, "copy new app to target dir\n"}
              << range(47, 95) << Expect{96, 0, ""} << Expect{100, 0, ""};
     QCOMPARE(mismatch(install.reports, expected), QString());
-    QVERIFY(!QFileInfo::exists(install.backup));
+    // The backup of "nothing installed" is empty.
+    QVERIFY(QFileInfo(install.backup).isDir());
+    QVERIFY(QDir(install.backup).isEmpty());
     QCOMPARE(ZvApkFixture::treeOf(install.target), asMap(NewTree));
     QCOMPARE(ZvApkFixture::readFile(install.config), QByteArray("[Version]\nmajor=1\nminor=4\npatch=0\n\n"));
     QCOMPARE(QFileInfo(install.config).permissions() & 0x7777,
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
 }
 
-void ZvApkUpgradeTest::firstInstallFailingReplacementEndsInGeneralError()
+void ZvApkUpgradeTest::treeShapeSurvives_data()
 {
-    const QString folder = m_sandbox.root() + QStringLiteral("/tree-src");
-    QDir(folder).removeRecursively();
-    ZvApkFixture::writeTree(folder, NewTree);
-    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), folder + QStringLiteral("/zz-unreadable")));
+    QTest::addColumn<QByteArray>("postinst");
+    QTest::addColumn<bool>("succeeds");
+    QTest::newRow("installed") << QByteArray("exit 0\n") << true;
+    QTest::newRow("rolled back") << QByteArray("exit 1\n") << false;
+}
+
+// Programs keep their execute bits and links stay links (a dangling one
+// too), in the backup, in the new tree and after a rollback.
+void ZvApkUpgradeTest::treeShapeSurvives()
+{
+    QFETCH(QByteArray, postinst);
+    QFETCH(bool, succeeds);
+    const auto addShape = [](const QString &folder, const QString &program) {
+        ZvApkFixture::writeFile(folder + QStringLiteral("/bin/") + program, "#!/bin/sh\n");
+        QFile::setPermissions(folder + QStringLiteral("/bin/") + program,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                      | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        QFile::link(QStringLiteral("bin/") + program, folder + QStringLiteral("/run"));
+        QFile::link(QStringLiteral("/nonexistent/cache"), folder + QStringLiteral("/cache"));
+    };
+    const QString source = m_sandbox.root() + QStringLiteral("/shape-src");
+    QDir(source).removeRecursively();
+    ZvApkFixture::writeTree(source, NewTree);
+    addShape(source, QStringLiteral("new-printer"));
     ZvApkParts parts;
     parts.version = {1, 4, 0};
-    parts.tar = ZvApkFixture::tarOf(folder);
-    ZvApkInstall install = m_fixture.prepare(m_fixture.assemble(parts));
+    parts.tar = ZvApkFixture::tarOf(source);
+    parts.postinst = postinst.toBase64();
+    ZvApkInstall install = installed(m_fixture.assemble(parts));
+    addShape(install.target, QStringLiteral("old-printer"));
+    const QMap<QString, QString> oldShape = ZvApkFixture::shapeOf(install.target);
     ZvApkBuild build;
-    ZvApkFixture::run(build, install, m_fixture.publicKey(), 50);
+    ZvApkFixture::run(build, install, m_fixture.publicKey());
 
-    // The replacement fails, then the rollback finds no backup folder.
+    QCOMPARE(install.result, succeeds);
+    QCOMPARE(ZvApkFixture::shapeOf(install.backup), oldShape);
+    QCOMPARE(ZvApkFixture::shapeOf(install.target), succeeds ? ZvApkFixture::shapeOf(source) : oldShape);
+    QVERIFY(!build.rollbackFailed);
+}
+
+// The archive holds a link named like the pre-install script: the script is
+// saved as a file of its own, the link's target stays as it was.
+void ZvApkUpgradeTest::scriptNamedLinkInArchive()
+{
+    const QString outside = m_sandbox.root() + QStringLiteral("/outside/precious");
+    ZvApkFixture::writeFile(outside, "not a script\n");
+    QVERIFY(QFile::setPermissions(outside, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QString source = m_sandbox.root() + QStringLiteral("/link-src");
+    QDir(source).removeRecursively();
+    ZvApkFixture::writeTree(source, NewTree);
+    QVERIFY(QFile::link(outside, source + QStringLiteral("/preinst.sh")));
+    ZvApkParts parts;
+    parts.version = {1, 4, 0};
+    parts.tar = ZvApkFixture::tarOf(source);
+    parts.preinst = QByteArray("echo pre ran\n").toBase64();
+    ZvApkInstall install = installed(m_fixture.assemble(parts));
+    ZvApkBuild build;
+    ZvApkFixture::run(build, install, m_fixture.publicKey());
+
+    QVERIFY(install.result);
+    QCOMPARE(ZvApkFixture::readFile(outside), QByteArray("not a script\n"));
+    QCOMPARE(QFileInfo(outside).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QCOMPARE(ZvApkFixture::treeOf(install.target), asMap(NewTree));
+}
+
+// The post-install script fails and the backup is gone by then: the rollback
+// fails, says so, and leaves the install state for the next start, which
+// refuses to install over a tree it could not make whole.
+void ZvApkUpgradeTest::failedRollbackKeepsBackup()
+{
+    ZvApkInstall install = installed(QByteArray());
+    ZvApkFixture::writeFile(install.package,
+                            package(NewTree, QByteArray(), "/bin/rm -rf " + install.backup.toUtf8() + "\nexit 1\n"));
+    const QByteArray oldConfig = ZvApkFixture::readFile(install.config);
+    ZvApkBuild build;
+    ZvApkFixture::run(build, install, m_fixture.publicKey());
+
     QVERIFY(!install.result);
-    QVERIFY(install.reports.size() >= 2);
-    const ZvApkReport &replace = install.reports.at(install.reports.size() - 2);
-    QCOMPARE(replace.code, -1);
-    QVERIFY(QByteArray::fromStdString(replace.msg).startsWith("Failed to replace old version"));
-    const ZvApkReport &last = install.reports.last();
-    QCOMPARE(last.code, -1);
-    QCOMPARE(last.pct, 0.0f);
-    QVERIFY2(QByteArray::fromStdString(last.msg).startsWith("Unexpected error: "), last.msg.c_str());
-    // Nothing was installed before, so no version file is left claiming 1.4.0.
-    QVERIFY(!QFileInfo::exists(install.config));
+    QVERIFY(build.rollbackFailed);
+    const int last = install.reports.size() - 1;
+    QCOMPARE(describe(install.reports.at(last - 1)), describe({96, -1, "postinst.sh execution failed!\n", false}));
+    QCOMPARE(install.reports.at(last).pct, 0.0f);
+    QVERIFY2(QByteArray::fromStdString(install.reports.at(last).msg).startsWith("Unexpected error: "),
+             install.reports.at(last).msg.c_str());
+    QCOMPARE(ZvApkFixture::readFile(install.config), oldConfig);
+    QCOMPARE(ZvApkFixture::readFile(install.backup + QStringLiteral(".state")), QByteArray("replace\n"));
+
+    ZvApkBuild next;
+    ZvApkFixture::run(next, install, m_fixture.publicKey());
+    QVERIFY(!install.result);
+    QVERIFY(next.rollbackFailed);
+    QCOMPARE(install.reports.size(), 2);
+    QVERIFY2(QByteArray::fromStdString(install.reports.last().msg)
+                     .startsWith("Recovery of an interrupted app install failed: "),
+             install.reports.last().msg.c_str());
+    // Left as the failed install left it, for the technician.
+    QCOMPARE(ZvApkFixture::readFile(install.target + QStringLiteral("/bin/printer")), QByteArray("new program\n"));
 }
 
 void ZvApkUpgradeTest::olderPackage_data()

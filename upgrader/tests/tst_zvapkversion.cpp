@@ -108,6 +108,11 @@ void ZvApkVersionTest::iniLookupAndFiles()
     QVERIFY(!ini.save((dir + QStringLiteral("/a.ini/c.ini")).toStdString()));
     QVERIFY(IniFile().save((dir + QStringLiteral("/empty.ini")).toStdString()));
     QCOMPARE(ZvApkFixture::readFile(dir + QStringLiteral("/empty.ini")), QByteArray());
+    // The file is replaced as a whole or not at all: when its new content
+    // cannot be written, save fails and the old content stays.
+    QDir().mkpath(nested + QStringLiteral(".tmp/in-the-way"));
+    QVERIFY(!IniFile().save(nested.toStdString()));
+    QCOMPARE(ZvApkFixture::readFile(nested), QByteArray("[S]\nj=3\nk=2\n\n[T]\nx=y\n\n"));
 }
 
 void ZvApkVersionTest::versionCheck_data()

@@ -173,6 +173,28 @@ QMap<QString, QByteArray> ZvApkFixture::treeOf(const QString &folder)
     return tree;
 }
 
+QMap<QString, QString> ZvApkFixture::shapeOf(const QString &folder)
+{
+    namespace fs = std::filesystem;
+    QMap<QString, QString> shape;
+    const fs::path root = QFile::encodeName(folder).toStdString();
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        const fs::file_status status = it->symlink_status();
+        const QString mode = QString::number(int(status.permissions()) & 07777, 8);
+        const QString name = QString::fromStdString(it->path().lexically_relative(root).string());
+        const QString file = QString::fromStdString(it->path().string());
+        if (fs::is_symlink(status))
+            shape.insert(name, QStringLiteral("link -> ") + QString::fromStdString(fs::read_symlink(it->path()).string()));
+        else if (fs::is_directory(status))
+            shape.insert(name, QStringLiteral("dir ") + mode);
+        else
+            shape.insert(name, QStringLiteral("file ") + mode + QLatin1Char(' ')
+                                   + QCryptographicHash::hash(readFile(file), QCryptographicHash::Md5).toHex());
+    }
+    return shape;
+}
+
 ZvApkInstall ZvApkFixture::prepare(const QByteArray &package)
 {
     ZvApkInstall install;

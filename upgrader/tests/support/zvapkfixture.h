@@ -93,6 +93,9 @@ public:
     static QByteArray readFile(const QString &file);
     // Relative path -> content of every regular file below a folder.
     static QMap<QString, QByteArray> treeOf(const QString &folder);
+    // Relative path -> what the entry is, links not followed: "dir <mode>",
+    // "file <mode> <md5 of the content>" or "link -> <target>".
+    static QMap<QString, QString> shapeOf(const QString &folder);
 
     // A fresh folder with the installer's working paths laid out:
     // package.zvapk, upgrade_tmp/, app/ (target), backup_app/, config/config.ini.
