@@ -692,7 +692,9 @@ QStringList UpgradeHanlde::findTtyACMDevices()
 {
     const QDir dev(SystemRoot::path(QStringLiteral("/dev")));
     // System takes in device files; directories and hidden entries stay out.
-    return dev.entryList({QStringLiteral("ttyACM[0-9]*")}, QDir::Files | QDir::System,
+    // The name must begin with "ttyACM" in that case (name filters ignore
+    // case unless told otherwise); only the sort order ignores case.
+    return dev.entryList({QStringLiteral("ttyACM[0-9]*")}, QDir::Files | QDir::System | QDir::CaseSensitive,
                          QDir::Name | QDir::IgnoreCase);
 }
 
