@@ -461,20 +461,20 @@ QString UpgradeHanlde::sysMountParted()
 // ---- Event log ----
 
 // Two rows per event: the event itself, then the running count of events,
-// which survives restarts.
+// which survives restarts. They are written together, so that the stored
+// count always equals the number of stored events.
 void UpgradeHanlde::setDataToDB(QString text)
 {
     const qint64 now = QDateTime::currentDateTimeUtc().toSecsSinceEpoch();
-    DataBaseManagerService *eventLog = DataBaseManagerService::getInstance();
 
     auto event = std::make_shared<DataMessage>();
     event->values = {now, 262144, 4, text};
-    eventLog->excuteSqlMessage(event);
 
     const quint32 count = ++dbRecordCount;
     auto counter = std::make_shared<DataMessage>();
     counter->values = {now, count, 1000, QByteArray()};
-    eventLog->excuteSqlMessage(counter);
+
+    DataBaseManagerService::getInstance()->excuteSqlMessages({event, counter});
 }
 
 // ---- Microcontroller firmware ----
