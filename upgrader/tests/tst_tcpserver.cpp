@@ -1,3 +1,4 @@
+#include "crossthreadspy.h"
 #include "sandbox.h"
 #include "tcpserver.h"
 #include "upgradehanlde.h"
@@ -45,7 +46,7 @@ int connectThroughput()
 
 using Report = std::tuple<QString, int, QString>;
 
-QList<Report> reports(const QSignalSpy &spy)
+QList<Report> reports(const QList<QVariantList> &spy)
 {
     QList<Report> result;
     for (const QList<QVariant> &args : spy)
@@ -53,7 +54,7 @@ QList<Report> reports(const QSignalSpy &spy)
     return result;
 }
 
-QStringList handles(const QSignalSpy &spy)
+QStringList handles(const QList<QVariantList> &spy)
 {
     QStringList result;
     for (const QList<QVariant> &args : spy)
@@ -127,7 +128,8 @@ private:
 
     Sandbox &m_sandbox;
     std::unique_ptr<TCPServer> m_server;
-    std::unique_ptr<QSignalSpy> m_reports;
+    // The throughput runs report from their own thread.
+    std::unique_ptr<CrossThreadSpy> m_reports;
 };
 
 void TcpServerTest::init()
@@ -139,7 +141,7 @@ void TcpServerTest::init()
     }
     m_sandbox.clearCalls();
     m_server = std::make_unique<TCPServer>();
-    m_reports = std::make_unique<QSignalSpy>(m_server.get(), &TCPServer::messageOut);
+    m_reports = std::make_unique<CrossThreadSpy>(m_server.get(), &TCPServer::messageOut);
     QVERIFY(m_server->startServer(0));
     QVERIFY(m_server->isTcpOpen());
     m_reports->clear();
