@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer, and runs every test under a virtual X display.
 #   scripts/test.sh            the sanitizer build (what CI runs)
 #   scripts/test.sh --plain    an ordinary debug build
-#   scripts/test.sh --tsan     ThreadSanitizer build (pass ctest -R filters after it)
+#   scripts/test.sh --tsan     ThreadSanitizer build (not run by CI: see README)
+# Arguments after the option go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

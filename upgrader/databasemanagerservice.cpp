@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <chrono>
 
 #include <pthread.h>
@@ -140,21 +141,28 @@ uint32_t DataBaseManagerService::getRecodeCount()
 
 void DataBaseManagerService::excuteSqlMessage(std::shared_ptr<DataMessage> message)
 {
+    excuteSqlMessages({std::move(message)});
+}
+
+void DataBaseManagerService::excuteSqlMessages(DataMessageGroup messages)
+{
     std::lock_guard<std::mutex> lock(queueMutex);
     if (stopRequested)
         return; // the process is ending and the worker is gone
     if (initialized) {
-        messageQueue.push_back(std::move(message));
+        messageQueue.push_back(std::move(messages));
         queueCondition.notify_all();
         return;
     }
-    const QList<QVariant> &values = message->values;
-    const QString text = QStringLiteral("{ time:%1  error_code:%2 level:%3 details:%4 }")
-                                 .arg(QString::number(storedTime(values)), QString::number(storedCode(values)),
-                                      QString::number(values.value(2).toInt()), values.value(3).toString());
-    qWarning() << "excuteSqlMessage"
-               << "database not init,sql message:"
-               << QStringLiteral("id:%1  mesg:%2").arg(QString::number(message->type), text);
+    for (const std::shared_ptr<DataMessage> &message : messages) {
+        const QList<QVariant> &values = message->values;
+        const QString text = QStringLiteral("{ time:%1  error_code:%2 level:%3 details:%4 }")
+                                     .arg(QString::number(storedTime(values)), QString::number(storedCode(values)),
+                                          QString::number(values.value(2).toInt()), values.value(3).toString());
+        qWarning() << "excuteSqlMessage"
+                   << "database not init,sql message:"
+                   << QStringLiteral("id:%1  mesg:%2").arg(QString::number(message->type), text);
+    }
 }
 
 void DataBaseManagerService::createTables()
@@ -208,9 +216,9 @@ void DataBaseManagerService::deleteDataFromTable()
         qDebug() << "删除历史日志失败：" << remove.lastError().text();
 }
 
-void DataBaseManagerService::insertDataIntoTable(QList<QVariant> *values)
+// One row, inside the transaction of writeGroup.
+bool DataBaseManagerService::insertDataIntoTable(QList<QVariant> *values)
 {
-    database.transaction();
     QSqlQuery query(database);
     query.prepare(QStringLiteral(
             "INSERT INTO logs (time, error_code, level, details)VALUES (:time, :error_code, :level, :details);"));
@@ -218,15 +226,31 @@ void DataBaseManagerService::insertDataIntoTable(QList<QVariant> *values)
     query.bindValue(QStringLiteral(":error_code"), storedCode(*values));
     query.bindValue(QStringLiteral(":level"), values->value(2).toInt());
     query.bindValue(QStringLiteral(":details"), values->value(3).toByteArray());
-    if (query.exec()) {
-        query.finish();
-        database.commit();
-        deleteDataFromTable();
-    } else {
+    if (!query.exec()) {
         qDebug() << "Insert data error:" << query.lastError().text();
-        query.finish();
-        database.rollback();
+        return false;
     }
+    return true;
+}
+
+// The rows of one group in one transaction, so that a crash or a failed
+// insert leaves all of them or none; pruning follows a commit. Messages of
+// another type than 0 are passed over.
+void DataBaseManagerService::writeGroup(const DataMessageGroup &messages)
+{
+    const bool anyInsert = std::any_of(messages.begin(), messages.end(),
+                                       [](const std::shared_ptr<DataMessage> &message) { return message->type == 0; });
+    if (!anyInsert)
+        return;
+    database.transaction();
+    for (const std::shared_ptr<DataMessage> &message : messages) {
+        if (message->type == 0 && !insertDataIntoTable(&message->values)) {
+            database.rollback();
+            return;
+        }
+    }
+    database.commit();
+    deleteDataFromTable();
 }
 
 void DataBaseManagerService::run()
@@ -240,9 +264,7 @@ void DataBaseManagerService::run()
             queueCondition.notify_all();
             return;
         }
-        const std::shared_ptr<DataMessage> message = messageQueue.front();
-        if (message->type == 0)
-            insertDataIntoTable(&message->values);
+        writeGroup(messageQueue.front());
         messageQueue.pop_front();
         lock.unlock();
         queueCondition.notify_all();

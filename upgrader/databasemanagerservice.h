@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // One request to the event-log worker. Type 0 inserts one row into `logs`;
 // its values are time (seconds since 1970, UTC), error code, level and details.
@@ -20,6 +21,10 @@ struct DataMessage
     int32_t type = 0;
     QList<QVariant> values;
 };
+
+// Messages that the worker writes in one transaction: all of their rows or
+// none of them reach the file.
+using DataMessageGroup = std::vector<std::shared_ptr<DataMessage>>;
 
 // The event log: the SQLite file logs.db in /opt/rom with its table `logs`.
 // One instance, one connection and one worker thread that performs every
@@ -37,6 +42,9 @@ public:
     // Queues a message for the worker; before initialisation it is dropped
     // with a warning.
     void excuteSqlMessage(std::shared_ptr<DataMessage> message);
+    // The same for messages whose rows belong together (an event and its
+    // counter row), written in one transaction.
+    void excuteSqlMessages(DataMessageGroup messages);
 
     static const qint64 UTC_2000_TIME;
 
@@ -47,12 +55,13 @@ private:
     void createTables();
     void queryDataFromTable();
     void deleteDataFromTable();
-    void insertDataIntoTable(QList<QVariant> *values);
+    bool insertDataIntoTable(QList<QVariant> *values);
+    void writeGroup(const DataMessageGroup &messages);
     void run();
 
     std::shared_ptr<std::thread> workerThread;
     QSqlDatabase database;
-    std::deque<std::shared_ptr<DataMessage>> messageQueue;
+    std::deque<DataMessageGroup> messageQueue;
     std::mutex queueMutex;
     std::condition_variable queueCondition;
     uint32_t recodeCount = 0;

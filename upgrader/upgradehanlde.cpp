@@ -496,20 +496,20 @@ QString UpgradeHanlde::sysMountParted()
 // ---- Event log ----
 
 // Two rows per event: the event itself, then the running count of events,
-// which survives restarts.
+// which survives restarts. They are written together, so that the stored
+// count always equals the number of stored events.
 void UpgradeHanlde::setDataToDB(QString text)
 {
     const qint64 now = QDateTime::currentDateTimeUtc().toSecsSinceEpoch();
-    DataBaseManagerService *eventLog = DataBaseManagerService::getInstance();
 
     auto event = std::make_shared<DataMessage>();
     event->values = {now, 262144, 4, text};
-    eventLog->excuteSqlMessage(event);
 
     const quint32 count = ++dbRecordCount;
     auto counter = std::make_shared<DataMessage>();
     counter->values = {now, count, 1000, QByteArray()};
-    eventLog->excuteSqlMessage(counter);
+
+    DataBaseManagerService::getInstance()->excuteSqlMessages({event, counter});
 }
 
 // ---- Microcontroller firmware ----
@@ -727,7 +727,9 @@ QStringList UpgradeHanlde::findTtyACMDevices()
 {
     const QDir dev(SystemRoot::path(QStringLiteral("/dev")));
     // System takes in device files; directories and hidden entries stay out.
-    return dev.entryList({QStringLiteral("ttyACM[0-9]*")}, QDir::Files | QDir::System,
+    // The name must begin with "ttyACM" in that case (name filters ignore
+    // case unless told otherwise); only the sort order ignores case.
+    return dev.entryList({QStringLiteral("ttyACM[0-9]*")}, QDir::Files | QDir::System | QDir::CaseSensitive,
                          QDir::Name | QDir::IgnoreCase);
 }
 

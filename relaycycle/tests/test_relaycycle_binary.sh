@@ -112,7 +112,7 @@ failed_lines() { # [what port 0 printed] [port 1] [port 2] between its two lines
 case_libc() {
     local ignored='^$'
     # A sanitized build may add its sanitizer runtimes, and nothing else.
-    [[ "$sanitized" == ON ]] && ignored='^lib(asan|ubsan)\.so'
+    [[ "$sanitized" == ON ]] && ignored='^lib(asan|ubsan|tsan)\.so'
     local needed
     needed=$(readelf -d "$relaycycle" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -v -E "$ignored" | sort)
     check "libraries needed" libc.so.6 "$needed"

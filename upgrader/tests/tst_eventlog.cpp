@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
@@ -91,8 +92,10 @@ private slots:
     void storedColumns_data();
     void storedColumns();
     void messageOfAnotherTypeHasNoEffect();
+    void failedRowUndoesItsGroup();
     void pruningKeepsNewestHundredThousand();
     void restartContinuesCount();
+    void killedWriterLeavesEventsWithTheirCounters();
     void exitWritesWhatWasQueued_data();
     void exitWritesWhatWasQueued();
     void stuckWorkerDoesNotHoldUpExit();
@@ -104,15 +107,19 @@ private:
         QFile::remove(dbFile());
         QVERIFY(DataBaseManagerService::getInstance()->initManagerService());
     }
-    int runChild(const QString &mode, QByteArray *output = nullptr, int timeoutMs = 60000)
+    void startChild(QProcess &child, const QString &mode)
     {
-        QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("EVENTLOG_CHILD"), mode);
         child.setProcessEnvironment(env);
         child.setWorkingDirectory(m_sandbox.workDir());
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(), QStringList());
+    }
+    int runChild(const QString &mode, QByteArray *output = nullptr, int timeoutMs = 60000)
+    {
+        QProcess child;
+        startChild(child, mode);
         if (!child.waitForFinished(timeoutMs)) {
             child.kill();
             child.waitForFinished();
@@ -251,6 +258,22 @@ void EventLogTest::messageOfAnotherTypeHasNoEffect()
     QCOMPARE(reader.value(QStringLiteral("SELECT details FROM logs")).toByteArray(), QByteArray("type zero"));
 }
 
+// An event whose counter row cannot be written is not kept either.
+void EventLogTest::failedRowUndoesItsGroup()
+{
+    freshDatabase();
+    Reader reader(dbFile());
+    QVERIFY(reader.exec(QStringLiteral("CREATE TRIGGER no_counters BEFORE INSERT ON logs WHEN NEW.level = 1000 "
+                                       "BEGIN SELECT RAISE(ABORT, 'no counters'); END")));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Insert data error: .*no counters")));
+    DataBaseManagerService *service = DataBaseManagerService::getInstance();
+    service->excuteSqlMessages({message(Utc2000, 262144, 4, QStringLiteral("lost")), message(Utc2000, 1, 1000, {})});
+    service->excuteSqlMessage(message(Utc2000, 262144, 4, QStringLiteral("kept")));
+
+    QTRY_COMPARE(reader.rows(QStringLiteral("SELECT details FROM logs")),
+                 (QList<QVariantList>{{QByteArray("kept")}}));
+}
+
 // 100000 rows that are not counter rows stay; one more removes the oldest
 // of them together with every older counter row.
 void EventLogTest::pruningKeepsNewestHundredThousand()
@@ -301,6 +324,37 @@ void EventLogTest::restartContinuesCount()
     Reader reader(dbFile());
     QCOMPARE(reader.rows(QStringLiteral("SELECT error_code FROM logs WHERE level = 1000 ORDER BY ROWID")),
              (QList<QVariantList>{{1}, {2}}));
+}
+
+// A program killed while it records events leaves every stored event with
+// its counter row, and the next run counts on from the last stored counter.
+void EventLogTest::killedWriterLeavesEventsWithTheirCounters()
+{
+    QFile::remove(dbFile());
+    const QString counters = QStringLiteral("SELECT error_code FROM logs WHERE level = 1000 ORDER BY ROWID");
+    QList<QVariantList> stored;
+    for (int run = 0; run < 6; ++run) {
+        QProcess child;
+        startChild(child, QStringLiteral("endless"));
+        const QByteArray started = "UpgradeHanlde db count " + QByteArray::number(stored.size()) + '\n';
+        QByteArray output;
+        QTRY_VERIFY2_WITH_TIMEOUT((output += child.readAll()).contains(started), output.constData(), 20000);
+
+        // Killed at whatever point the worker has reached after some rows.
+        Reader reader(dbFile());
+        QTRY_VERIFY_WITH_TIMEOUT(reader.value(QStringLiteral("SELECT COUNT(*) FROM logs")).toInt()
+                                         >= 2 * stored.size() + 20,
+                                 20000);
+        child.kill();
+        QVERIFY(child.waitForFinished());
+
+        stored = reader.rows(counters);
+        QList<QVariantList> expected;
+        for (int count = 1; count <= stored.size(); ++count)
+            expected.append({count});
+        QCOMPARE(stored, expected);
+        QCOMPARE(reader.value(QStringLiteral("SELECT COUNT(*) FROM logs WHERE level = 4")).toInt(), stored.size());
+    }
 }
 
 void EventLogTest::exitWritesWhatWasQueued_data()
@@ -359,6 +413,13 @@ static int childMain(int argc, char *argv[], const QByteArray &mode)
         qInstallMessageHandler(QtSpdLogMessageOutPut);
     }
     auto *controller = new UpgradeHanlde;
+    if (mode == "endless") {
+        // Records until it is killed; the pause keeps the queue short.
+        for (int i = 0;; ++i) {
+            controller->setDataToDB(QStringLiteral("event %1").arg(i));
+            QThread::msleep(2);
+        }
+    }
     const int events = mode == "record" ? 1 : mode == "locked" ? 20 : 50;
     for (int i = 0; i < events; ++i)
         controller->setDataToDB(QStringLiteral("event %1").arg(i));

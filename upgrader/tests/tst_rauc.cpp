@@ -1,10 +1,10 @@
+#include "crossthreadspy.h"
 #include "raucinstall.h"
 #include "sandbox.h"
 #include "upgradehanlde.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSignalSpy>
 #include <QtTest>
 
 class RaucTest : public QObject
@@ -249,10 +249,10 @@ void RaucTest::successWritesFlagForOtherSlot()
     setRoot(root);
     m_sandbox.setToolOutput("rauc", " 50% Installing");
     UpgradeHanlde controller;
-    QSignalSpy finished(&controller, &UpgradeHanlde::updateSystemFinished);
-    QSignalSpy reboot(&controller, &UpgradeHanlde::sysRboot);
-    QSignalSpy progress(&controller, &UpgradeHanlde::progressChanged);
-    QSignalSpy lines(&controller, &UpgradeHanlde::logChanged);
+    CrossThreadSpy finished(&controller, &UpgradeHanlde::updateSystemFinished);
+    CrossThreadSpy reboot(&controller, &UpgradeHanlde::sysRboot);
+    CrossThreadSpy progress(&controller, &UpgradeHanlde::progressChanged);
+    CrossThreadSpy lines(&controller, &UpgradeHanlde::logChanged);
     controller.updateSystem(m_sandbox.path("/media/system.raucb"));
 
     QVERIFY(finished.wait(10000));
@@ -278,9 +278,9 @@ void RaucTest::failedInstallKeepsFlag()
     m_sandbox.writeFile("/opt/sys_upgrade_flag", "NEW_SYS=mmcblk0p4");
     m_sandbox.setToolStatus("rauc", 1);
     UpgradeHanlde controller;
-    QSignalSpy finished(&controller, &UpgradeHanlde::updateSystemFinished);
-    QSignalSpy reboot(&controller, &UpgradeHanlde::sysRboot);
-    QSignalSpy lines(&controller, &UpgradeHanlde::logChanged);
+    CrossThreadSpy finished(&controller, &UpgradeHanlde::updateSystemFinished);
+    CrossThreadSpy reboot(&controller, &UpgradeHanlde::sysRboot);
+    CrossThreadSpy lines(&controller, &UpgradeHanlde::logChanged);
     controller.updateSystem(m_sandbox.path("/media/system.raucb"));
 
     QVERIFY(finished.wait(10000));

@@ -241,7 +241,8 @@ void UpgradeHanldeTest::portList()
     QCOMPARE(lists.count(), 1);
     QCOMPARE(lists.at(0).at(0).toStringList(), QStringList());
 
-    const QStringList files = {"ttyACM1", "ttyACM10", "ttyACM0", "ttyACM", "ttyACMx", "ttyUSB0"};
+    // Names in another case are other devices: ttyacm7 and TTYACM2 stay out.
+    const QStringList files = {"ttyACM1", "ttyACM10", "ttyACM0", "ttyACM", "ttyACMx", "ttyUSB0", "ttyacm7", "TTYACM2"};
     for (const QString &name : files)
         m_sandbox.writeFile(QStringLiteral("/dev/") + name, QByteArray());
     const QString dev = m_sandbox.path(QStringLiteral("/dev/"));

@@ -1,9 +1,10 @@
 #include "qmlharness.h"
 
+#include "crossthreadspy.h"
+
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSignalSpy>
 #include <QtTest>
 
 static QQuickItem *findItem(QQuickItem *from, const QString &name)
@@ -76,7 +77,8 @@ void QmlHarness::settle() const
 {
     if (!m_window)
         return;
-    QSignalSpy frame(m_window, &QQuickWindow::frameSwapped);
+    // Emitted on the render thread where the scene graph has one.
+    CrossThreadSpy frame(m_window, &QQuickWindow::frameSwapped);
     m_window->update();
     frame.wait(1000);
 }
