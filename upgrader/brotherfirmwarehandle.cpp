@@ -9,6 +9,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 namespace {
 
@@ -17,14 +18,27 @@ char byteAt(const QByteArray &bytes, int index)
     return index < bytes.size() ? bytes.at(index) : char(0);
 }
 
-// Sends all bytes on a non-blocking descriptor, however slowly the peer
-// takes them. Ends early only on a broken connection or when the peer takes
-// nothing for stallMs. Returns the bytes sent.
-qint64 sendAll(int fd, const char *data, qint64 size, int stallMs)
+// Sends the frame's header and payload on a non-blocking descriptor as one
+// stream, each call a gather write, so that the 12 header bytes never go
+// out as a segment of their own ahead of the payload. Goes on however slowly
+// the peer takes the bytes; ends early only on a broken connection or when
+// the peer takes nothing for stallMs. Returns the bytes sent.
+qint64 sendFrame(int fd, const QByteArray &header, const QByteArray &payload, int stallMs)
 {
+    const qint64 headerSize = header.size();
+    const qint64 total = headerSize + payload.size();
     qint64 sent = 0;
-    while (sent < size) {
-        const ssize_t n = ::send(fd, data + sent, size_t(size - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (sent < total) {
+        iovec parts[2];
+        int count = 0;
+        if (sent < headerSize)
+            parts[count++] = {const_cast<char *>(header.constData()) + sent, size_t(headerSize - sent)};
+        const qint64 payloadSent = qMax<qint64>(0, sent - headerSize);
+        parts[count++] = {const_cast<char *>(payload.constData()) + payloadSent, size_t(payload.size() - payloadSent)};
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = size_t(count);
+        const ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             sent += n;
             continue;
@@ -114,11 +128,7 @@ bool BrotherFirmwareHandle::sendData(QTcpSocket *socket, quint8 command, quint8 
 qint64 BrotherFirmwareHandle::writeFrame(QTcpSocket *socket, const QByteArray &header,
                                          const QByteArray &payload) const
 {
-    const int fd = int(socket->socketDescriptor());
-    const qint64 headerSent = sendAll(fd, header.constData(), header.size(), timeouts.writeStall);
-    if (headerSent < header.size())
-        return headerSent;
-    return headerSent + sendAll(fd, payload.constData(), payload.size(), timeouts.writeStall);
+    return sendFrame(int(socket->socketDescriptor()), header, payload, timeouts.writeStall);
 }
 
 bool BrotherFirmwareHandle::checkOk(const QByteArray &reply, quint8 command, quint8 subCommand)
