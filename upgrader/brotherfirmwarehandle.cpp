@@ -1,60 +1,17 @@
 #include "brotherfirmwarehandle.h"
 
+#include "socketwrite.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QTcpSocket>
 #include <QtEndian>
-
-#include <cerrno>
-
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/uio.h>
 
 namespace {
 
 char byteAt(const QByteArray &bytes, int index)
 {
     return index < bytes.size() ? bytes.at(index) : char(0);
-}
-
-// Sends the frame's header and payload on a non-blocking descriptor as one
-// stream, each call a gather write, so that the 12 header bytes never go
-// out as a segment of their own ahead of the payload. Goes on however slowly
-// the peer takes the bytes; ends early only on a broken connection or when
-// the peer takes nothing for stallMs. Returns the bytes sent.
-qint64 sendFrame(int fd, const QByteArray &header, const QByteArray &payload, int stallMs)
-{
-    const qint64 headerSize = header.size();
-    const qint64 total = headerSize + payload.size();
-    qint64 sent = 0;
-    while (sent < total) {
-        iovec parts[2];
-        int count = 0;
-        if (sent < headerSize)
-            parts[count++] = {const_cast<char *>(header.constData()) + sent, size_t(headerSize - sent)};
-        const qint64 payloadSent = qMax<qint64>(0, sent - headerSize);
-        parts[count++] = {const_cast<char *>(payload.constData()) + payloadSent, size_t(payload.size() - payloadSent)};
-        msghdr message{};
-        message.msg_iov = parts;
-        message.msg_iovlen = size_t(count);
-        const ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            sent += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            break;
-        pollfd writable{fd, POLLOUT, 0};
-        const int polled = ::poll(&writable, 1, stallMs);
-        if (polled < 0 && errno == EINTR)
-            continue;
-        if (polled <= 0)
-            break;
-    }
-    return sent;
 }
 
 } // namespace
@@ -128,7 +85,11 @@ bool BrotherFirmwareHandle::sendData(QTcpSocket *socket, quint8 command, quint8 
 qint64 BrotherFirmwareHandle::writeFrame(QTcpSocket *socket, const QByteArray &header,
                                          const QByteArray &payload) const
 {
-    return sendFrame(int(socket->socketDescriptor()), header, payload, timeouts.writeStall);
+    // Header and image in one stream: written on its own, the 12-byte header
+    // goes out as a segment of its own and slows the image's write.
+    iovec parts[] = {{const_cast<char *>(header.constData()), size_t(header.size())},
+                     {const_cast<char *>(payload.constData()), size_t(payload.size())}};
+    return sendAll(int(socket->socketDescriptor()), parts, 2, timeouts.writeStall);
 }
 
 bool BrotherFirmwareHandle::checkOk(const QByteArray &reply, quint8 command, quint8 subCommand)

@@ -1,5 +1,6 @@
 #include "tcpserver.h"
 
+#include "socketwrite.h"
 #include "systemroot.h"
 
 #include <QDateTime>
@@ -13,7 +14,6 @@
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -37,27 +37,12 @@ constexpr size_t MaxRunsAlive = 2;
 // hold the run, its thread and its block for ever.
 bool sendBlock(int client, const char *data, size_t size, int stallMs)
 {
-    while (size > 0) {
-        // MSG_NOSIGNAL: a peer that has gone must not raise SIGPIPE.
-        const ssize_t sent = ::send(client, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent > 0) {
-            data += sent;
-            size -= size_t(sent);
-            continue;
-        }
-        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-            return false;
-        pollfd writable{client, POLLOUT, 0};
-        int ready;
-        do
-            ready = ::poll(&writable, 1, stallMs);
-        while (ready < 0 && errno == EINTR);
-        if (ready == 0)
-            qWarning() << "throughput client took no data for" << stallMs << "ms, send run ended";
-        if (ready <= 0)
-            return false;
-    }
-    return true;
+    iovec block{const_cast<char *>(data), size};
+    if (sendAll(client, &block, 1, stallMs) == qint64(size))
+        return true;
+    if (errno == ETIMEDOUT)
+        qWarning() << "throughput client took no data for" << stallMs << "ms, send run ended";
+    return false;
 }
 
 QString rateReport(const char *format, double megabytes, qint64 elapsedMs)

@@ -1,3 +1,4 @@
+#include "crossthreadspy.h"
 #include "netnamespace.h"
 #include "sandbox.h"
 #include "tcpserver.h"
@@ -74,30 +75,19 @@ QByteArray halfClosingPeer(quint16 port, const QByteArray &record)
 
 using Report = std::tuple<QString, int, QString>;
 
-// The server's reports as the controller gets them: through the main
-// thread's event loop in the order emitted, also those of a run's thread,
-// so the test reads them on the main thread only.
-class ReportLog : public QObject
+QList<Report> reports(const QList<QVariantList> &spy)
 {
-public:
-    explicit ReportLog(TCPServer *server)
-    {
-        connect(server, &TCPServer::messageOut, this,
-                [this](QString handle, int sta, QString str) { reports << Report{handle, sta, str}; });
-    }
-    QList<Report> reports;
-};
-
-QList<Report> reports(const ReportLog &log)
-{
-    return log.reports;
+    QList<Report> result;
+    for (const QVariantList &args : spy)
+        result << Report{args.at(0).toString(), args.at(1).toInt(), args.at(2).toString()};
+    return result;
 }
 
-QStringList handles(const ReportLog &log)
+QStringList handles(const QList<QVariantList> &spy)
 {
     QStringList result;
-    for (const Report &report : log.reports)
-        result << std::get<0>(report);
+    for (const QVariantList &args : spy)
+        result << args.at(0).toString();
     return result;
 }
 
@@ -174,7 +164,8 @@ private:
 
     Sandbox &m_sandbox;
     std::unique_ptr<TCPServer> m_server;
-    std::unique_ptr<ReportLog> m_reports;
+    // The throughput runs report from their own thread.
+    std::unique_ptr<CrossThreadSpy> m_reports;
 };
 
 void TcpServerTest::init()
@@ -186,10 +177,10 @@ void TcpServerTest::init()
     }
     m_sandbox.clearCalls();
     m_server = std::make_unique<TCPServer>();
-    m_reports = std::make_unique<ReportLog>(m_server.get());
+    m_reports = std::make_unique<CrossThreadSpy>(m_server.get(), &TCPServer::messageOut);
     QVERIFY(m_server->startServer(0));
     QVERIFY(m_server->isTcpOpen());
-    m_reports->reports.clear();
+    m_reports->clear();
 }
 
 void TcpServerTest::cleanup()
