@@ -1,5 +1,6 @@
 #include "zvapkbuild.h"
 
+#include "programgroup.h"
 #include "systemroot.h"
 
 #include <openssl/bio.h>
@@ -238,6 +239,15 @@ std::error_code writeSynced(const fs::path &file, const std::string &content, mo
     return {};
 }
 
+// Forces everything written to the file system that holds `path` to the
+// disk (one call for a whole tree, instead of a sync of each file).
+void syncFileSystem(const fs::path &path)
+{
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.fd < 0 || ::syncfs(fd.fd) != 0)
+        throw fileError("cannot write to the disk", path, errno);
+}
+
 std::error_code renameSynced(const fs::path &from, const fs::path &to)
 {
     if (::rename(from.c_str(), to.c_str()) != 0)
@@ -247,9 +257,14 @@ std::error_code renameSynced(const fs::path &from, const fs::path &to)
 
 // Replaces a file by one holding `content`: written beside it, synced, then
 // renamed over it, so that it always holds the old or the new content.
+fs::path temporaryOf(const fs::path &file)
+{
+    return file.string() + ".tmp";
+}
+
 std::error_code replaceFileSynced(const fs::path &file, const std::string &content, mode_t mode)
 {
-    const fs::path temporary = file.string() + ".tmp";
+    const fs::path temporary = temporaryOf(file);
     std::error_code error = writeSynced(temporary, content, mode);
     if (!error)
         error = renameSynced(temporary, file);
@@ -288,12 +303,15 @@ fs::path preparedVersionFile(const std::string &settingsPath)
 }
 
 // How far an install has got, kept on disk so that the next start can put a
-// crashed install right. One word in a file beside the backup folder,
-// replaced atomically; no file means no install is under way.
+// crashed install right. A file beside the backup folder, replaced
+// atomically; no file means no install is under way. Its first word is the
+// phase:
 //   backup   the backup is being made; the installed tree is untouched
 //   replace  the backup is complete; the installed tree may be changing
 //   commit   the new tree and its post-install script are done; the version
 //            file and the clean-up may be missing
+// While the install runs a program (tar, a script), a second line
+// "programs <group>" names the process group that the program runs in.
 class InstallJournal
 {
 public:
@@ -301,28 +319,45 @@ public:
     static constexpr const char *Replace = "replace";
     static constexpr const char *Commit = "commit";
 
+    struct Entry
+    {
+        std::string phase; // empty when no install is under way
+        std::optional<ProgramGroup> programs;
+    };
+
     explicit InstallJournal(const std::string &backupDir) : m_file(besideDir(backupDir, ".state")) {}
 
-    std::string phase() const
+    Entry read() const
     {
         std::ifstream in(m_file);
+        Entry entry;
+        in >> entry.phase;
         std::string word;
-        in >> word;
-        return word;
+        std::string group;
+        if (in >> word && word == ProgramsWord && std::getline(in, group))
+            entry.programs = ProgramGroup::parse(group);
+        return entry;
     }
-    void set(const char *phase) const
+    void set(const char *phase, const std::optional<ProgramGroup> &programs = std::nullopt) const
     {
-        if (const std::error_code error = replaceFileSynced(m_file, std::string(phase) + "\n", 0600))
+        std::string text = std::string(phase) + "\n";
+        if (programs)
+            text += std::string(ProgramsWord) + ' ' + programs->text() + "\n";
+        if (const std::error_code error = replaceFileSynced(m_file, text, 0600))
             throw fs::filesystem_error("cannot record the install state", m_file, error);
     }
     void clear() const
     {
+        fs::remove(temporaryFile());
         fs::remove(m_file);
         syncDir(parentOf(m_file));
     }
     const fs::path &file() const { return m_file; }
+    // What a crash while the state was being replaced may have left.
+    fs::path temporaryFile() const { return temporaryOf(m_file); }
 
 private:
+    static constexpr const char *ProgramsWord = "programs";
     fs::path m_file;
 };
 
@@ -724,13 +759,13 @@ void ZvApkBuild::cleanDir(const std::string &path)
         throw fs::filesystem_error("cannot remove", path, error);
 }
 
-bool ZvApkBuild::unpackAppTar(const fs::path &dir)
+bool ZvApkBuild::unpackAppTar(const fs::path &dir, const ProgramStarted &started)
 {
     const fs::path tar = dir / "app.tar";
     // tar runs pinned to core 5, away from the cores the interface uses.
     const std::string command = "taskset -c 5 tar -xf " + tar.string() + " -C " + dir.string();
     const QByteArray line = SystemRoot::command(QString::fromLocal8Bit(command.c_str())).toLocal8Bit();
-    if (std::system(line.constData()) != 0)
+    if (runInProgramGroup({"/bin/sh", "-c", line.toStdString()}, started) != 0)
         return false;
     fs::remove(tar);
     return true;
@@ -759,19 +794,18 @@ bool ZvApkBuild::save_shell(std::string script, std::string path)
     return out.close() == 0;
 }
 
-bool ZvApkBuild::shellExec(std::string scriptPath, std::string &output)
+bool ZvApkBuild::shellExec(std::string scriptPath, std::string &output, const ProgramStarted &started)
 {
     fs::permissions(scriptPath, fs::perms::owner_exec, fs::perm_options::add);
-    FILE *pipe = ::popen(("/bin/sh " + scriptPath).c_str(), "r");
-    if (!pipe)
-        return false;
-    char piece[512];
-    while (std::fgets(piece, sizeof piece, pipe)) {
-        output = piece;
-        std::cout << piece;
-    }
-    std::cout.flush();
-    return ::pclose(pipe) == 0;
+    const auto readOutput = [&output](FILE *stream) {
+        char piece[512];
+        while (std::fgets(piece, sizeof piece, stream)) {
+            output = piece;
+            std::cout << piece;
+        }
+        std::cout.flush();
+    };
+    return runInProgramGroup({"/bin/sh", scriptPath}, started, readOutput) == 0;
 }
 
 // ---- Install ----
@@ -800,6 +834,13 @@ void completeInstall(const std::string &tempDir, const std::string &targetDir, c
     ZvApkBuild::cleanDir(targetDir + "/preinst.sh");
 }
 
+// Whether an install that recorded no state left anything behind.
+bool leftoversOf(const InstallJournal &journal, const std::string &tempDir, const std::string &settingsPath)
+{
+    return fs::exists(tempDir) || fs::exists(journal.temporaryFile())
+            || fs::exists(preparedVersionFile(settingsPath));
+}
+
 // Writes the version file of the package beside the real one, so that a
 // folder or disk it cannot be written to shows before anything is replaced.
 // Empty on success, otherwise the reason.
@@ -822,15 +863,36 @@ bool ZvApkBuild::recoverInterruptedInstall(const std::string &tempDir, const std
 {
     line.clear();
     const InstallJournal journal(backupDir);
-    const std::string phase = journal.phase();
-    if (phase.empty())
-        return true;
+    const InstallJournal::Entry entry = journal.read();
+    const std::string kept = "; the backup is kept in " + backupDir + ", the install state in " + journal.file().string();
+    // A program of the interrupted install that still runs could go on
+    // writing into the folders put right below.
+    int ended = 0;
+    if (entry.programs && !endProgramGroup(*entry.programs, ended)) {
+        line = "Recovery of an interrupted app install failed: its programs (process group "
+                + std::to_string(entry.programs->id) + ") do not end" + kept;
+        return false;
+    }
+    const std::string endedNote =
+            ended > 0 ? "; ended " + std::to_string(ended) + " of its programs that were still running" : "";
     try {
-        if (phase == InstallJournal::Commit) {
+        if (entry.phase.empty()) {
+            // No install under way, or one killed before it recorded a state,
+            // which changed nothing: what it may have left (its archive, a
+            // state or version file half written) goes without a word, as
+            // does the archive that a refused package leaves.
+            if (leftoversOf(journal, tempDir, settingsPath)) {
+                discardPackage(tempDir, settingsPath);
+                journal.clear();
+            }
+            return true;
+        }
+        if (entry.phase == InstallJournal::Commit) {
             completeInstall(tempDir, targetDir, settingsPath);
             line = "Interrupted app install completed: " + targetDir + " holds the new version";
-        } else if (phase == InstallJournal::Replace) {
+        } else if (entry.phase == InstallJournal::Replace) {
             restoreBackup(backupDir, targetDir);
+            syncFileSystem(targetDir);
             discardPackage(tempDir, settingsPath);
             line = "Interrupted app install rolled back: " + targetDir + " restored from " + backupDir;
         } else {
@@ -843,10 +905,10 @@ bool ZvApkBuild::recoverInterruptedInstall(const std::string &tempDir, const std
             line = "Interrupted app install discarded: " + targetDir + " was not changed";
         }
         journal.clear();
+        line += endedNote;
         return true;
     } catch (const std::exception &e) {
-        line = std::string("Recovery of an interrupted app install failed: ") + e.what() + "; the backup is kept in "
-                + backupDir + ", the install state in " + journal.file().string();
+        line = std::string("Recovery of an interrupted app install failed: ") + e.what() + kept;
         return false;
     }
 }
@@ -967,6 +1029,9 @@ bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publ
         report(10, 0);
 
         backupOldVersion(targetDir, backupDir, [&](float p) { report(10 + 0.3 * p, 0); });
+        // The backup must be on the disk before the installed tree is touched:
+        // after a power loss the state "replace" restores from it.
+        syncFileSystem(backupDir);
         journal.set(InstallJournal::Replace);
         message = "Unpack data, Please wait for a minute ...";
         report(41, 0, true);
@@ -985,6 +1050,7 @@ bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publ
             fail(pct, text, true);
             try {
                 restoreBackup(backupDir, targetDir);
+                syncFileSystem(targetDir);
             } catch (const std::exception &e) {
                 rollbackFailed = true;
                 return fail(0, std::string("Unexpected error: ") + e.what() + "\n", true);
@@ -994,7 +1060,9 @@ bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publ
             return false;
         };
 
-        if (!unpackAppTar(tempDir))
+        // Each program's group is on record before the program runs.
+        const auto recordProgram = [&](const ProgramGroup &group) { journal.set(InstallJournal::Replace, group); };
+        if (!unpackAppTar(tempDir, recordProgram))
             return abandon(45, "Failed to unpack new version!\n");
         const int n = currentProgress();
         message = "unpack ok!\n";
@@ -1017,7 +1085,7 @@ bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publ
         if (!preinst.empty()) {
             message = "exec preinst.sh \n";
             report(n + 1, 0);
-            if (!shellExec(preinstFile, message))
+            if (!shellExec(preinstFile, message, recordProgram))
                 return abandon(n + 2, "preinst.sh execution failed!\n" + message);
         }
         report(n + 2, 0);
@@ -1040,9 +1108,14 @@ bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publ
         if (!postinst.empty()) {
             message = "exec postinst.sh \n";
             report(96, 0);
-            if (!shellExec(postinstFile, message))
+            if (!shellExec(postinstFile, message, recordProgram))
                 return rollBack(96, "postinst.sh execution failed!\n" + message);
         }
+        // The new tree, and what the post-install script wrote wherever it
+        // wrote it, reach the disk before the version file says it is there.
+        syncFileSystem(targetDir);
+        if (!postinst.empty())
+            ::sync();
         journal.set(InstallJournal::Commit);
         completeInstall(tempDir, targetDir, settingsPath);
         journal.clear();

@@ -420,7 +420,7 @@ void ZvApkUpgradeTest::failedRollbackKeepsBackup()
     QVERIFY2(QByteArray::fromStdString(install.reports.at(last).msg).startsWith("Unexpected error: "),
              install.reports.at(last).msg.c_str());
     QCOMPARE(ZvApkFixture::readFile(install.config), oldConfig);
-    QCOMPARE(ZvApkFixture::readFile(install.backup + QStringLiteral(".state")), QByteArray("replace\n"));
+    QVERIFY(ZvApkFixture::readFile(install.backup + QStringLiteral(".state")).startsWith("replace\n"));
 
     ZvApkBuild next;
     ZvApkFixture::run(next, install, m_fixture.publicKey());

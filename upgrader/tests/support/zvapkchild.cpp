@@ -1,6 +1,8 @@
 #include "zvapkchild.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <signal.h>
@@ -17,6 +19,26 @@ ZvApkChild::Result finish(QProcess &process, bool killed)
     if (!result.lines.isEmpty() && result.lines.last().isEmpty())
         result.lines.removeLast();
     return result;
+}
+
+// Runs an install until `ready` says so, then kills the installer's process
+// alone with SIGKILL. Not killed when it ended first or a minute passed.
+ZvApkChild::Result killWhen(const QStringList &args, const std::function<bool(QProcess &)> &ready)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(ZvApkChild::program(), args);
+    process.waitForStarted();
+    QDeadlineTimer deadline(60000);
+    bool seen = false;
+    while (!seen && process.state() == QProcess::Running && !deadline.hasExpired())
+        seen = ready(process);
+    if (!seen) {
+        process.kill();
+        return finish(process, false);
+    }
+    ::kill(pid_t(process.processId()), SIGKILL);
+    return finish(process, true);
 }
 
 } // namespace
@@ -50,16 +72,16 @@ ZvApkChild::Result ZvApkChild::run(const QString &program, const QStringList &ar
 
 ZvApkChild::Result ZvApkChild::killAt(const ZvApkInstall &install, const QString &publicKey, float pausePct)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program(), installArgs(install, publicKey, pausePct));
-    QByteArray seen;
-    while (!seen.contains("\npaused\n") && process.waitForReadyRead(60000))
-        seen = process.peek(process.bytesAvailable());
-    if (!seen.contains("\npaused\n")) {
-        process.kill();
-        return finish(process, false);
-    }
-    ::kill(pid_t(process.processId()), SIGKILL);
-    return finish(process, true);
+    return killWhen(installArgs(install, publicKey, pausePct), [](QProcess &process) {
+        return process.waitForReadyRead(100) && process.peek(process.bytesAvailable()).contains("\npaused\n");
+    });
+}
+
+ZvApkChild::Result ZvApkChild::killOnceExists(const ZvApkInstall &install, const QString &publicKey,
+                                              const QString &marker)
+{
+    return killWhen(installArgs(install, publicKey), [&marker](QProcess &process) {
+        process.waitForFinished(10);
+        return QFileInfo::exists(marker);
+    });
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The package installer in a process of its own (helpers/zvapk_install_child,
 // built beside the tests): to kill an install at a chosen point, to run the
 // start-up recovery, or to install inside a private mount namespace.
@@ -31,6 +33,10 @@ public:
     // Starts an install that pauses at `pausePct`, and kills it with SIGKILL
     // once it says it has paused there.
     static Result killAt(const ZvApkInstall &install, const QString &publicKey, float pausePct);
+    // Starts an install and kills it with SIGKILL once `marker` exists (a
+    // program of the install makes it). Only the installer's process is
+    // killed: what it started lives on, as after a crash.
+    static Result killOnceExists(const ZvApkInstall &install, const QString &publicKey, const QString &marker);
 };
 
 #endif // ZVAPKCHILD_H
