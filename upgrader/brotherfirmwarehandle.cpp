@@ -1,7 +1,5 @@
 #include "brotherfirmwarehandle.h"
 
-#include "socketwrite.h"
-
 #include <QDebug>
 #include <QFile>
 #include <QTcpSocket>
@@ -52,59 +50,78 @@ QString BrotherFirmwareHandle::hexText(const QByteArray &bytes)
 }
 
 bool BrotherFirmwareHandle::sendData(QTcpSocket *socket, quint8 command, quint8 subCommand,
-                                     const QByteArray &payload, QByteArray &reply, int timeout)
+                                     const QByteArray &payload, QByteArray &reply, int timeout, EarlyReply early)
 {
     const QByteArray header = HeadBoardFrame::header(command, subCommand, quint32(payload.size()));
     const qint64 frameSize = qint64(header.size()) + payload.size();
-    const qint64 written = writeFrame(socket, header, payload);
+    // What the board says before the frame is out: once it can no longer be
+    // an acceptance, the board has refused the frame and the rest would only
+    // wait on a board that may have stopped reading.
+    QByteArray heard;
+    bool refused = false;
+    PeerListener listener;
+    if (early == EarlyReply::Judged) {
+        listener = [&](const char *data, qint64 size) {
+            heard.append(data, int(size));
+            refused = !replyMayPass(heard, command, subCommand);
+            if (refused)
+                return PeerVerdict::StopWriting;
+            return heard.size() < HeadBoardFrame::JudgedSize ? PeerVerdict::KeepListening
+                                                              : PeerVerdict::StopListening;
+        };
+    }
+    const qint64 written = writeFrame(socket, header, payload, listener);
     if (written < frameSize) {
         // A frame cut short is no exchange, whatever the board said so far;
         // that is kept only to be shown.
-        qWarning() << "sendData" << "the board took" << written << "of" << frameSize << "frame bytes";
+        if (refused)
+            qWarning() << "sendData" << "the board refused the frame after" << written << "of" << frameSize
+                       << "bytes";
+        else
+            qWarning() << "sendData" << "the board took" << written << "of" << frameSize << "frame bytes";
         socket->waitForReadyRead(0);
-        reply = socket->readAll();
+        reply = heard + socket->readAll();
         return false;
     }
 
     // The wait starts now that the whole frame is out. Whatever the board
-    // sent meanwhile is waiting in the socket and is read first, and
-    // whatever the first burst delivers is the reply: the board's frames
-    // carry no length that the controller relies on.
-    if (socket->bytesAvailable() == 0 && !socket->waitForReadyRead(timeout)) {
+    // sent meanwhile is read first, and whatever the first burst delivers is
+    // the reply: the board's frames carry no length that the controller
+    // relies on. A reply already begun needs no wait for the rest.
+    const int wait = heard.isEmpty() ? timeout : 0;
+    if (socket->bytesAvailable() == 0 && !socket->waitForReadyRead(wait) && heard.isEmpty()) {
         reply.clear();
         return false;
     }
-    reply = socket->readAll();
+    reply = heard + socket->readAll();
     return true;
 }
 
 // The frame goes straight to the socket's descriptor as fast as the board
 // takes it, since Qt 5 would first copy a whole image into the socket's own
-// buffer. Nothing the board sends meanwhile stops the write; it stays in the
-// socket until the reply is read. Returns the bytes handed to the kernel.
-qint64 BrotherFirmwareHandle::writeFrame(QTcpSocket *socket, const QByteArray &header,
-                                         const QByteArray &payload) const
+// buffer. Returns the bytes handed to the kernel.
+qint64 BrotherFirmwareHandle::writeFrame(QTcpSocket *socket, const QByteArray &header, const QByteArray &payload,
+                                         const PeerListener &listener) const
 {
     // Header and image in one stream: written on its own, the 12-byte header
     // goes out as a segment of its own and slows the image's write.
     iovec parts[] = {{const_cast<char *>(header.constData()), size_t(header.size())},
                      {const_cast<char *>(payload.constData()), size_t(payload.size())}};
-    return sendAll(int(socket->socketDescriptor()), parts, 2, timeouts.writeStall);
+    return sendAll(int(socket->socketDescriptor()), parts, 2, timeouts.writeStall, listener);
 }
 
 bool BrotherFirmwareHandle::checkOk(const QByteArray &reply, quint8 command, quint8 subCommand)
 {
-    if (reply.size() < 6)
-        return false;
-    if (quint8(reply.at(0)) != HeadBoardFrame::Marker || quint8(reply.at(1)) != HeadBoardFrame::Marker)
-        return false;
-    if (quint8(reply.at(2)) != command || quint8(reply.at(3)) != subCommand)
-        return false;
-    if (reply.size() >= 9 && reply.at(8) != 0)
-        return false;
-    if (reply.size() >= 10 && reply.at(9) != 0)
-        return false;
-    return true;
+    return reply.size() >= HeadBoardFrame::ReplyMinimum && replyMayPass(reply, command, subCommand);
+}
+
+bool BrotherFirmwareHandle::replyMayPass(const QByteArray &begin, quint8 command, quint8 subCommand)
+{
+    const auto holds = [&](int index, quint8 expected) {
+        return index >= begin.size() || quint8(begin.at(index)) == expected;
+    };
+    return holds(0, HeadBoardFrame::Marker) && holds(1, HeadBoardFrame::Marker) && holds(2, command)
+            && holds(3, subCommand) && holds(8, 0) && holds(9, 0);
 }
 
 bool BrotherFirmwareHandle::readVersion(QTcpSocket *socket, MessageCallback message)
@@ -139,7 +156,7 @@ bool BrotherFirmwareHandle::sendFirmwareData(QTcpSocket *socket, QByteArray &rep
     const QByteArray image = readAllBuff();
     qDebug() << "sendFirmwareData" << image.size();
     const bool exchanged = sendData(socket, HeadBoardFrame::Command, HeadBoardFrame::FirmwareData, image, reply,
-                                    timeouts.dataReply);
+                                    timeouts.dataReply, EarlyReply::Judged);
     qDebug() << "sendFirmwareData" << "recv" << reply;
     // An early "accepted" does not count for an image the board did not take whole.
     return exchanged && checkOk(reply, HeadBoardFrame::Command, HeadBoardFrame::FirmwareData);

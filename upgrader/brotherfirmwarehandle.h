@@ -1,6 +1,8 @@
 #ifndef BROTHERFIRMWAREHANDLE_H
 #define BROTHERFIRMWAREHANDLE_H
 
+#include "socketwrite.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -22,6 +24,10 @@ struct HeadBoardFrame
     static constexpr quint8 FirmwareData = 0x02;
     static constexpr quint8 Completion = 0x03;
     static constexpr int HeaderSize = 12;
+    // A reply passes the reply test only from this size on, and its first
+    // bytes up to JudgedSize are all that the test reads.
+    static constexpr int ReplyMinimum = 6;
+    static constexpr int JudgedSize = 10;
 
     quint8 command = Command;
     quint8 subCommand = ReadVersion;
@@ -54,10 +60,22 @@ public:
     // read).
     QString start(bool &ok, ProgressCallback progress, MessageCallback message);
 
+    // How an exchange treats bytes that the board sends before its frame is
+    // written whole.
+    enum class EarlyReply {
+        Kept,   // left in the socket and read as the reply after the write
+        Judged, // read at once; once they can no longer pass the reply test,
+                // the write ends and they are the (failed) reply
+    };
+
     bool sendData(QTcpSocket *socket, quint8 command, quint8 subCommand, const QByteArray &payload,
-                  QByteArray &reply, int timeout);
+                  QByteArray &reply, int timeout, EarlyReply early = EarlyReply::Kept);
     bool readVersion(QTcpSocket *socket, MessageCallback message);
     bool checkOk(const QByteArray &reply, quint8 command, quint8 subCommand);
+    // Whether the first bytes of a reply may still pass the reply test,
+    // however the board goes on: as far as they go, the markers, command and
+    // sub-command match and neither result byte is set.
+    static bool replyMayPass(const QByteArray &begin, quint8 command, quint8 subCommand);
     QByteArray readAllBuff();
     bool sendFirmwareData(QTcpSocket *socket, QByteArray &reply);
 
@@ -73,7 +91,7 @@ private:
     // How long each wait of a download may last, in milliseconds. A reply
     // wait starts once its frame is written whole; writing a frame may take
     // as long as the board keeps taking bytes, but ends when the board takes
-    // none for `writeStall`.
+    // none for `writeStall` (or, for the image, as soon as it refused it).
     struct Timeouts
     {
         int connect = 5000;
@@ -90,7 +108,8 @@ private:
 
     // Private helper members.
     Timeouts timeouts;
-    qint64 writeFrame(QTcpSocket *socket, const QByteArray &header, const QByteArray &payload) const;
+    qint64 writeFrame(QTcpSocket *socket, const QByteArray &header, const QByteArray &payload,
+                      const PeerListener &listener) const;
 
     // Lets the tests shorten the waits; the program always uses the defaults.
     friend class HeadBoardTestAccess;

@@ -1,5 +1,7 @@
 #include "socketwrite.h"
 
+#include <QDeadlineTimer>
+
 #include <cerrno>
 
 #include <poll.h>
@@ -21,11 +23,28 @@ void advance(iovec *&parts, int &count, size_t bytes)
     }
 }
 
+// Reads what the peer sent and asks the listener about it. A peer that has
+// closed its side or broken the connection has nothing more to say; the
+// write itself finds out whether it may go on.
+PeerVerdict hear(int fd, const PeerListener &listener)
+{
+    char bytes[256];
+    const ssize_t n = ::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
+    if (n > 0)
+        return listener(bytes, n);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+        return PeerVerdict::KeepListening;
+    return PeerVerdict::StopListening;
+}
+
 } // namespace
 
-qint64 sendAll(int fd, iovec *parts, int count, int stallMs)
+qint64 sendAll(int fd, iovec *parts, int count, int stallMs, const PeerListener &listener)
 {
     qint64 sent = 0;
+    bool listening = bool(listener);
+    // Only bytes the peer takes count against the stall; its own bytes do not.
+    QDeadlineTimer stall(stallMs);
     advance(parts, count, 0);
     while (count > 0) {
         msghdr message{};
@@ -36,20 +55,29 @@ qint64 sendAll(int fd, iovec *parts, int count, int stallMs)
         if (n > 0) {
             sent += n;
             advance(parts, count, size_t(n));
+            stall.setRemainingTime(stallMs);
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             break;
-        pollfd writable{fd, POLLOUT, 0};
-        const int polled = ::poll(&writable, 1, stallMs);
+        pollfd peer{fd, short(POLLOUT | (listening ? POLLIN : 0)), 0};
+        const int polled = ::poll(&peer, 1, int(stall.remainingTime()));
         if (polled < 0 && errno == EINTR)
             continue;
         if (polled == 0)
             errno = ETIMEDOUT;
         if (polled <= 0)
             break;
+        if (listening && (peer.revents & POLLIN)) {
+            const PeerVerdict verdict = hear(fd, listener);
+            if (verdict == PeerVerdict::StopWriting) {
+                errno = ECANCELED;
+                break;
+            }
+            listening = verdict == PeerVerdict::KeepListening;
+        }
     }
     return sent;
 }

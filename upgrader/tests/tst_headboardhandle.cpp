@@ -78,6 +78,8 @@ private slots:
     void frameLayout();
     void checkOk_data();
     void checkOk();
+    void replyMayPass_data();
+    void replyMayPass();
     void versionReport_data();
     void versionReport();
     void download_data();
@@ -86,8 +88,10 @@ private slots:
     void missingImageSendsEmptyFrame();
     void frameWrittenWhole_data();
     void frameWrittenWhole();
-    void hungBoardEndsTheWrite_data();
-    void hungBoardEndsTheWrite();
+    void refusalEndsTheWrite_data();
+    void refusalEndsTheWrite();
+    void writeCutShort_data();
+    void writeCutShort();
     void slowReaderGetsTheWholeWait();
     void connectionWaitIsBounded();
 
@@ -173,6 +177,35 @@ void HeadBoardHandleTest::checkOk()
     QFETCH(bool, ok);
     BrotherFirmwareHandle handle(QString{});
     QCOMPARE(handle.checkOk(reply, 0x90, quint8(subCommand)), ok);
+}
+
+void HeadBoardHandleTest::replyMayPass_data()
+{
+    QTest::addColumn<QByteArray>("begin");
+    QTest::addColumn<bool>("mayPass");
+
+    QTest::newRow("nothing yet") << QByteArray() << true;
+    QTest::newRow("one marker") << hex("40") << true;
+    QTest::newRow("command bytes") << hex("40409002") << true;
+    QTest::newRow("length, any value") << hex("40409002ffffffff") << true;
+    QTest::newRow("byte 8 clear") << hex("404090020000000600") << true;
+    QTest::newRow("accepted") << hex("40409002000000060000") << true;
+    QTest::newRow("bytes after 9 not read") << hex("40409002000000060000ffff") << true;
+    QTest::newRow("first marker") << hex("41") << false;
+    QTest::newRow("second marker") << hex("4041") << false;
+    QTest::newRow("wrong command") << hex("404091") << false;
+    QTest::newRow("wrong sub-command") << hex("40409003") << false;
+    QTest::newRow("byte 8 set") << hex("404090020000000601") << false;
+    QTest::newRow("byte 9 set") << hex("40409002000000060001") << false;
+    QTest::newRow("garbage") << HeadBoardSim::garbage() << false;
+}
+
+// Judges the first bytes of a data reply while its frame is still being written.
+void HeadBoardHandleTest::replyMayPass()
+{
+    QFETCH(QByteArray, begin);
+    QFETCH(bool, mayPass);
+    QCOMPARE(BrotherFirmwareHandle::replyMayPass(begin, 0x90, 0x02), mayPass);
 }
 
 void HeadBoardHandleTest::versionReport_data()
@@ -335,72 +368,112 @@ void HeadBoardHandleTest::missingImageSendsEmptyFrame()
 void HeadBoardHandleTest::frameWrittenWhole_data()
 {
     QTest::addColumn<HeadBoardSim::Script>("script");
-    QTest::addColumn<QList<int>>("progress");
-    QTest::addColumn<QString>("report");
-    QTest::addColumn<QString>("lastBegins");
-    QTest::addColumn<bool>("ok");
 
-    const QString rejected = QStringLiteral("upgrade failed! error message:");
-    // The tail of the version reply comes while the image is being written;
-    // it is then the first thing read after the image, i.e. the data reply.
-    QTest::newRow("version reply split")
-            << windowed(scripted(Reply::Split, Reply::Answer, Reply::Answer)) << QList<int>{5}
-            << "cpu:0  old firmware time:00 00 00 00 00 version:"
-            << rejected + BrotherFirmwareHandle::hexText(HeadBoardSim::versionReply(1).mid(4)) << false;
     HeadBoardSim::Script early = windowed(scripted(Reply::Answer, Reply::Answer, Reply::Answer));
     early.replyBeforePayload = true;
-    QTest::newRow("accepted after the header") << early << QList<int>{5, 20} << DefaultReport
-                                               << QStringLiteral("upgread ok !") << true;
-    early.data = Reply::Reject;
-    QTest::newRow("refused after the header") << early << QList<int>{5} << DefaultReport
-                                              << rejected + "40 40 90 02 00 00 00 04 01 00 00 00" << false;
+    QTest::newRow("accepted after the header") << early;
+    // The first four bytes alone may still become an acceptance.
+    early.data = Reply::Split;
+    QTest::newRow("accepted in two bursts after the header") << early;
 }
 
-// Whatever the board sends while the image is being written, it receives
-// the whole frame, and what it sent is read once the frame is out.
+// A board whose answer during the image may still be an acceptance receives
+// the whole frame; its answer is read once the frame is out.
 void HeadBoardHandleTest::frameWrittenWhole()
 {
     QFETCH(HeadBoardSim::Script, script);
-    QFETCH(QList<int>, progress);
-    QFETCH(QString, report);
-    QFETCH(QString, lastBegins);
-    QFETCH(bool, ok);
 
     HeadBoardSim board(script);
     QVERIFY(board.listen(BoardAddress, 0));
     const auto handle = largeImageHandle(board, 16, 5000);
 
     const Outcome outcome = runDownload(*handle);
-    QCOMPARE(outcome.ok, ok);
-    QCOMPARE(outcome.progress, progress);
-    QCOMPARE(outcome.messages.size(), 2);
-    QCOMPARE(outcome.messages.first(), report);
-    QVERIFY2(outcome.messages.last().startsWith(lastBegins), qPrintable(outcome.messages.last()));
+    QCOMPARE(outcome.messages, QStringList({DefaultReport, "upgread ok !"}));
+    QCOMPARE(outcome.progress, QList<int>({5, 20}));
+    QVERIFY(outcome.ok);
     QTRY_COMPARE(board.frames().size(), 2);
     const HeadBoardSim::Frame image = board.frames().at(1);
     QCOMPARE(image.payloadLength, quint32(16 << 20));
     QCOMPARE(image.payloadReceived, qint64(16 << 20));
 }
 
-void HeadBoardHandleTest::hungBoardEndsTheWrite_data()
+void HeadBoardHandleTest::refusalEndsTheWrite_data()
 {
-    QTest::addColumn<int>("data");
-    QTest::addColumn<QString>("reply");
-    QTest::newRow("refused") << int(Reply::Reject) << "40 40 90 02 00 00 00 04 01 00 00 00";
-    // An image the board never took is not accepted, whatever it said.
-    QTest::newRow("accepted") << int(Reply::Answer) << "40 40 90 02 00 00 00 04 00 00 00 00";
+    QTest::addColumn<HeadBoardSim::Script>("script");
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QByteArray>("reply");
+
+    HeadBoardSim::Script refusing = windowed(scripted(Reply::Answer, Reply::Reject, Reply::Answer));
+    refusing.replyBeforePayload = true;
+    const QByteArray refusal = HeadBoardSim::resultReply(0x02, false);
+    HeadBoardSim::Script hung = refusing;
+    hung.receiveBuffer = 16 << 10;
+    hung.readLimit = 0;
+    QTest::newRow("refused, then reads nothing") << hung << DefaultReport << refusal;
+    HeadBoardSim::Script reading = refusing;
+    reading.readBytesPerSecond = 8 << 20;
+    QTest::newRow("refused, still reading") << reading << DefaultReport << refusal;
+    HeadBoardSim::Script garbage = refusing;
+    garbage.data = Reply::Garbage;
+    QTest::newRow("garbage after the header") << garbage << DefaultReport << HeadBoardSim::garbage();
+    // The version reply's tail comes while the image is being written, and
+    // no reply to the image begins that way.
+    QTest::newRow("version reply tail")
+            << windowed(scripted(Reply::Split, Reply::Answer, Reply::Answer))
+            << "cpu:0  old firmware time:00 00 00 00 00 version:" << HeadBoardSim::versionReply(1).mid(4);
 }
 
-// A board that answers after the header and then reads nothing more ends
-// the write once it has taken nothing for the stall time, not after the
-// data reply's wait; its answer is shown.
-void HeadBoardHandleTest::hungBoardEndsTheWrite()
+// Once what the board sent during the image can no longer be an acceptance,
+// the write ends and the download fails with it at once, as it would with
+// the same reply after the image: neither the stall limit nor the board's
+// reading of the rest is waited for.
+void HeadBoardHandleTest::refusalEndsTheWrite()
 {
-    QFETCH(int, data);
+    QFETCH(HeadBoardSim::Script, script);
+    QFETCH(QString, report);
+    QFETCH(QByteArray, reply);
+
+    HeadBoardSim board(script);
+    QVERIFY(board.listen(BoardAddress, 0));
+    const auto handle = largeImageHandle(board, 16, 120000);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^sendData the board refused the frame after \\d+ of 16777228 bytes$")));
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome outcome = runDownload(*handle);
+    QVERIFY2(clock.elapsed() < 60000, "the write went on after the refusal");
+    QCOMPARE(outcome.messages,
+             QStringList({report, "upgrade failed! error message:" + BrotherFirmwareHandle::hexText(reply)}));
+    QCOMPARE(outcome.progress, QList<int>{5});
+    QVERIFY(!outcome.ok);
+    QTRY_COMPARE(board.frames().size(), 2);
+    QVERIFY(board.frames().at(1).payloadReceived < (16 << 20));
+}
+
+void HeadBoardHandleTest::writeCutShort_data()
+{
+    QTest::addColumn<HeadBoardSim::Script>("script");
+    QTest::addColumn<QString>("reply");
+
+    // An image the board never took is not accepted, whatever it said.
+    HeadBoardSim::Script hung = windowed(HeadBoardSim::Script());
+    hung.replyBeforePayload = true;
+    hung.readLimit = 0;
+    QTest::newRow("accepted, then reads nothing") << hung << "40 40 90 02 00 00 00 04 00 00 00 00";
+    HeadBoardSim::Script reset = windowed(HeadBoardSim::Script());
+    reset.readLimit = 1 << 20;
+    reset.resetAtReadLimit = true;
+    QTest::newRow("reset in the middle of the image") << reset << "";
+}
+
+// A write that the board does not let finish (it takes nothing for the
+// stall time, or the connection breaks) fails the download with what the
+// board answered so far, without waiting for the data reply.
+void HeadBoardHandleTest::writeCutShort()
+{
+    QFETCH(HeadBoardSim::Script, script);
     QFETCH(QString, reply);
-    HeadBoardSim::Script script = windowed(scripted(Reply::Answer, Reply(data), Reply::Answer));
-    script.replyBeforePayload = true;
-    script.readLimit = 0;
     HeadBoardSim board(script);
     QVERIFY(board.listen(BoardAddress, 0));
     const auto handle = largeImageHandle(board, 16, 120000);

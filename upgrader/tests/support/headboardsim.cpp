@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/socket.h>
+
 namespace {
 
 constexpr quint8 ReadVersion = 0x00;
@@ -112,7 +114,10 @@ private:
             const bool hung = !readPayload(socket, frame, script);
             record(frame, script);
             if (hung) {
-                pause(std::numeric_limits<int>::max());
+                if (script.resetAtReadLimit)
+                    resetOnClose(socket);
+                else
+                    pause(std::numeric_limits<int>::max());
                 return;
             }
             if (frame.payloadReceived < frame.payloadLength)
@@ -223,6 +228,13 @@ private:
         socket.write(bytes);
         while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(1000)) {
         }
+    }
+
+    // Closing the connection then sends a reset rather than an orderly end.
+    static void resetOnClose(QTcpSocket &socket)
+    {
+        const linger abrupt{1, 0};
+        ::setsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &abrupt, sizeof abrupt);
     }
 
     void pause(int ms) const

@@ -35,6 +35,9 @@ struct HeadBoardScript
     // The board stops reading after this many image bytes and holds the
     // connection open (a hung board); -1 reads the whole image.
     qint64 readLimit = -1;
+    // At its read limit the board resets the connection instead (a board
+    // that restarts in the middle of the image).
+    bool resetAtReadLimit = false;
     // The socket's receive buffer in bytes, as small as a board's TCP window
     // would be; 0 keeps the system's (which may hold a whole image).
     int receiveBuffer = 0;

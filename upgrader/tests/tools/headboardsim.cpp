@@ -2,7 +2,7 @@
 // head-board update from the window: listens on one loopback address until
 // it is stopped.
 //   headboardsim --address 127.0.0.101 --port 9100 [--data reject] [--early-reply]
-//                [--read-rate 4194304] [--receive-buffer 262144] ...
+//                [--read-rate 4194304] [--read-limit 0] [--receive-buffer 262144] ...
 
 #include "headboardsim.h"
 
@@ -60,6 +60,9 @@ int main(int argc, char *argv[])
          QStringLiteral("Send the data reply right after the firmware frame's header, then read the image.")},
         {QStringLiteral("read-rate"), QStringLiteral("Read the image at most this fast (0: no limit)."),
          QStringLiteral("bytes/s"), QStringLiteral("0")},
+        {QStringLiteral("read-limit"),
+         QStringLiteral("Stop reading the image after this many bytes and hold the connection (-1: no limit)."),
+         QStringLiteral("bytes"), QStringLiteral("-1")},
         {QStringLiteral("receive-buffer"), QStringLiteral("Receive buffer of a connection (0: the system's)."),
          QStringLiteral("bytes"), QStringLiteral("0")},
     });
@@ -75,6 +78,7 @@ int main(int argc, char *argv[])
     script.cpu = quint8(parser.value(QStringLiteral("cpu")).toUInt());
     script.replyBeforePayload = parser.isSet(QStringLiteral("early-reply"));
     script.readBytesPerSecond = parser.value(QStringLiteral("read-rate")).toLongLong();
+    script.readLimit = parser.value(QStringLiteral("read-limit")).toLongLong();
     script.receiveBuffer = parser.value(QStringLiteral("receive-buffer")).toInt();
     script.keepPayload = false;
     script.verbose = true;
