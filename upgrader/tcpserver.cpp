@@ -31,6 +31,10 @@ constexpr int SendBlockCount = 10;
 constexpr double MiB = 1048576.0;
 // The newest run plus one earlier run still serving its client.
 constexpr size_t MaxRunsAlive = 2;
+// After a failed accept. A lasting failure (every descriptor in use) fails
+// again at once: the pause keeps it to a few reports a second, and a freed
+// descriptor is still taken up soon.
+constexpr std::chrono::milliseconds AcceptRetryPause{100};
 
 // Hands a whole block to the connection. Fails when the peer has gone, or
 // when it takes no byte for `stallMs`: a client that never reads must not
@@ -64,7 +68,7 @@ TCPServer::TCPServer(QObject *parent)
 TCPServer::~TCPServer()
 {
     for (Worker &worker : workers)
-        stop(*worker.run, true);
+        worker.run->stop(true);
     for (Worker &worker : workers)
         worker.thread.join();
 }
@@ -223,10 +227,10 @@ void TCPServer::initCtcpServer()
     // Only one run listens at a time: the previous one stops waiting for a
     // client; if it is serving one, it finishes on its own thread.
     if (!workers.empty())
-        stop(*workers.back().run);
+        workers.back().run->stop(false);
 
     Worker worker;
-    worker.run = std::make_shared<Run>();
+    worker.run = std::make_shared<ThroughputRun>();
     worker.run->stallLimitMs = stallLimitMs;
     worker.done = std::make_shared<std::atomic<bool>>(false);
     worker.thread = std::thread([this, run = worker.run, done = worker.done]() {
@@ -244,7 +248,7 @@ void TCPServer::makeRoomForRun()
     reapFinishedWorkers();
     while (workers.size() >= MaxRunsAlive) {
         Worker &oldest = workers.front();
-        stop(*oldest.run, true);
+        oldest.run->stop(true);
         oldest.thread.join();
         workers.pop_front();
     }
@@ -262,25 +266,7 @@ void TCPServer::reapFinishedWorkers()
     }
 }
 
-// Wakes a run that waits for a client. The run's own thread closes the
-// socket, so its number is never reused under a call still using it.
-void TCPServer::stop(Run &run, bool abortClient)
-{
-    run.stopRequested = true;
-    const int listenFd = run.listenFd.load();
-    if (listenFd >= 0)
-        ::shutdown(listenFd, SHUT_RDWR);
-    if (!abortClient)
-        return;
-    // Paired with the run's own check after it stores its client: one of the
-    // two sees the other, so a client accepted just now is cut off too.
-    run.abortRequested = true;
-    const int clientFd = run.clientFd.load();
-    if (clientFd >= 0)
-        ::shutdown(clientFd, SHUT_RDWR);
-}
-
-void TCPServer::cTcpServer(Run &run)
+void TCPServer::cTcpServer(ThroughputRun &run)
 {
     const int listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenFd < 0) {
@@ -303,10 +289,7 @@ void TCPServer::cTcpServer(Run &run)
         ::close(listenFd);
         return;
     }
-    run.listenFd = listenFd;
-    // A stop that came while the socket was being set up must still count.
-    if (run.stopRequested)
-        ::shutdown(listenFd, SHUT_RDWR);
+    run.holdListener(listenFd);
 
     emit messageOut(QStringLiteral("waiting socket client connect"), 1, QString());
     const bool receiving = receiveMode;
@@ -314,33 +297,30 @@ void TCPServer::cTcpServer(Run &run)
                               : QStringLiteral("-------------send---------------"),
                     1, QString());
 
-    while (!run.stopRequested) {
+    while (!run.stopRequested()) {
         const int client = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) {
-            if (run.stopRequested)
+            if (run.stopRequested())
                 break;
             emit messageOut(QStringLiteral("accept failed"), 0, QString());
+            run.pause(AcceptRetryPause);
             continue;
         }
-        run.clientFd = client;
-        if (run.abortRequested)
-            ::shutdown(client, SHUT_RDWR);
+        run.holdClient(client);
         if (receiving)
             receiveRun(run, client);
         else
             sendRun(run, client);
-        run.clientFd = -1;
-        ::close(client);
+        run.close(client);
         break;
     }
 
     emit messageOut(QStringLiteral("-------------end---------------"), 1, QString());
-    run.listenFd = -1;
     ::shutdown(listenFd, SHUT_RDWR);
-    ::close(listenFd);
+    run.close(listenFd);
 }
 
-void TCPServer::receiveRun(Run &run, int client)
+void TCPServer::receiveRun(ThroughputRun &run, int client)
 {
     emit messageOut(QStringLiteral("client connected"), 1, QString());
     // A client that sends nothing for the stall limit ends the receiving as
@@ -351,7 +331,7 @@ void TCPServer::receiveRun(Run &run, int client)
     timer.start();
     std::vector<char> buffer(ReceiveBlockSize);
     qint64 total = 0;
-    while (!run.stopRequested) {
+    while (!run.stopRequested()) {
         std::memset(buffer.data(), 0, buffer.size());
         const ssize_t received = ::recv(client, buffer.data(), buffer.size(), 0);
         if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
@@ -364,7 +344,7 @@ void TCPServer::receiveRun(Run &run, int client)
     ::shutdown(client, SHUT_RDWR);
 }
 
-void TCPServer::sendRun(Run &run, int client)
+void TCPServer::sendRun(ThroughputRun &run, int client)
 {
     QElapsedTimer timer;
     timer.start();

@@ -1,6 +1,8 @@
 #ifndef TCPSERVER_H
 #define TCPSERVER_H
 
+#include "throughputrun.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -63,29 +65,18 @@ protected:
 private:
     friend class TcpServerTestAccess; // shortens the stall limit in tests
 
-    // State of one throughput run. Each run owns its stop flag and listening
-    // socket, so a new run never acts on an older one's, and only the run's
-    // own thread closes its sockets. `abortRequested` also cuts off the
-    // client the run serves.
-    struct Run
-    {
-        std::atomic<bool> stopRequested{false};
-        std::atomic<bool> abortRequested{false};
-        std::atomic<int> listenFd{-1};
-        std::atomic<int> clientFd{-1};
-        int stallLimitMs = 0; // fixed before the run's thread starts
-    };
+    // One throughput run and its thread. Each run has a state of its own, so
+    // a new run never acts on an older one's stop flag or sockets.
     struct Worker
     {
-        std::shared_ptr<Run> run;
+        std::shared_ptr<ThroughputRun> run;
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
     };
 
-    void stop(Run &run, bool abortClient = false);
-    void cTcpServer(Run &run);
-    void receiveRun(Run &run, int client);
-    void sendRun(Run &run, int client);
+    void cTcpServer(ThroughputRun &run);
+    void receiveRun(ThroughputRun &run, int client);
+    void sendRun(ThroughputRun &run, int client);
     void reapFinishedWorkers();
     void makeRoomForRun();
 

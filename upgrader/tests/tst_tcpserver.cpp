@@ -14,11 +14,14 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -73,6 +76,43 @@ QByteArray halfClosingPeer(quint16 port, const QByteArray &record)
     return reply;
 }
 
+// Lowers this process's descriptor limit to a few above the descriptors
+// open now, and can then take every one still free with copies of a
+// socket; all are given back and the limit restored when it goes.
+class DescriptorLimit
+{
+public:
+    DescriptorLimit()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        int highest = 0;
+        const QDir open(QStringLiteral("/proc/self/fd"));
+        for (const QString &name : open.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            highest = qMax(highest, name.toInt());
+        rlimit low = m_saved;
+        low.rlim_cur = rlim_t(highest) + 4;
+        ::setrlimit(RLIMIT_NOFILE, &low);
+    }
+    ~DescriptorLimit()
+    {
+        for (int fd : m_taken)
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+    // False if something other than the limit stopped the filling.
+    bool takeAll(int socket)
+    {
+        int fd;
+        while ((fd = ::dup(socket)) >= 0)
+            m_taken.push_back(fd);
+        return errno == EMFILE;
+    }
+
+private:
+    rlimit m_saved{};
+    std::vector<int> m_taken;
+};
+
 using Report = std::tuple<QString, int, QString>;
 
 QList<Report> reports(const QList<QVariantList> &spy)
@@ -124,6 +164,7 @@ private slots:
     void runsAliveAreBounded();
     void secondRunEndsWaitingFirst();
     void destroyingServerEndsServedRun();
+    void lastingAcceptFailureIsPaced();
     void takenPortIsReported();
     void controllerShowsReportLines();
 
@@ -558,6 +599,53 @@ void TcpServerTest::destroyingServerEndsServedRun()
     m_server.reset();
     QVERIFY(timer.elapsed() < 3000);
     ::close(fd);
+}
+
+// With every descriptor in use, accepting fails for as long as that lasts:
+// the run reports it a few times a second instead of in a busy loop, and
+// serves the waiting client as soon as descriptors are free again.
+void TcpServerTest::lastingAcceptFailureIsPaced()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    std::optional<DescriptorLimit> limit(std::in_place);
+    std::atomic<bool> filled{false};
+    std::atomic<int> failures{0};
+    // The descriptors are taken on the run's own thread, between its last
+    // report and its accept: an accept that is already waiting has its
+    // descriptor set aside. While they are taken, the test thread only
+    // sleeps, for the sanitizers' checks may need a descriptor of their own.
+    const QMetaObject::Connection watch = connect(
+            m_server.get(), &TCPServer::messageOut, m_server.get(), [&](const QString &handle, int, const QString &) {
+                if (handle == QLatin1String("-------------receive---------------"))
+                    filled = limit->takeAll(fd);
+                else if (handle == QLatin1String("accept failed"))
+                    ++failures;
+            },
+            Qt::DirectConnection);
+    m_server->handle(command(4), nullptr);
+    for (int waited = 0; failures == 0 && waited < 10000; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(8888);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int connected = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+    const int before = failures;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const int inASecond = failures - before;
+    limit.reset();
+
+    QVERIFY(filled);
+    QCOMPARE(connected, 0);
+    QVERIFY2(before >= 1 && inASecond <= 30, qPrintable(QStringLiteral("%1, then %2").arg(before).arg(inASecond)));
+    QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains("client connected"), 5000);
+    const std::vector<char> block(1048576, 'x');
+    QCOMPARE(::send(fd, block.data(), block.size(), MSG_NOSIGNAL), ssize_t(block.size()));
+    ::close(fd);
+    QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains("-------------end---------------"), 10000);
+    disconnect(watch);
+    QCOMPARE(handles(*m_reports).filter(QRegularExpression("^read:1 MB, speed:")).size(), 1);
+    QCOMPARE(handles(*m_reports).count("accept failed"), int(failures));
 }
 
 void TcpServerTest::takenPortIsReported()
