@@ -81,7 +81,7 @@ else
     displayfile=$root/tmp/xvfb-display
     Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$displayfile" &
     xvfb=$!
-    pids+=($xvfb)
+    pids+=("$xvfb")
     for _ in $(seq 300); do
         [ -s "$displayfile" ] || ! kill -0 "$xvfb" 2>/dev/null && break
         sleep 0.1
@@ -94,7 +94,7 @@ else
     export DISPLAY=$display
     ./upgrader &
     app=$!
-    pids+=($app)
+    pids+=("$app")
     echo "No display: running under Xvfb on $display; screenshots go to $root/screen.png"
     echo "Drive it with e.g.: DISPLAY=$display xdotool mousemove 100 200 click 1"
     while kill -0 "$app" 2>/dev/null; do

@@ -65,6 +65,6 @@ esac
 # command is answered with 30 bytes once its four programs have run (up to
 # 30 s each): wait for them. The other commands get no answer.
 if [ "$1" = settime ]; then wait=(-t 125); reply=",readbytes=30"; else wait=(-t 3); reply=""; fi
-dump=$(printf "$bytes" | socat "${wait[@]}" - "TCP:$host:12344$reply" | od -A d -t x1)
+dump=$(printf '%b' "$bytes" | socat "${wait[@]}" - "TCP:$host:12344$reply" | od -A d -t x1)
 # Without any byte back, od prints only its closing offset: show nothing then.
 [ "$dump" = 0000000 ] || printf '%s\n' "$dump"

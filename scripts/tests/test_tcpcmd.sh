@@ -101,11 +101,11 @@ printf '\x01' >"$work/ack"
 head -c 27 /dev/zero >>"$work/ack"
 printf ok >>"$work/ack"
 while IFS=$'\t' read -r text fields; do
-    # shellcheck disable=SC2086 # the fields are meant to split
     listen "SYSTEM:head -c 28 >$work/sent; cat $work/ack"
     run settime "$text"
     served
     check "\"$text\": exit status" 0 "$status"
+    # shellcheck disable=SC2086 # the fields are meant to split
     check "\"$text\": record sent" "$(record_hex $fields)" "$(hex "$work/sent")"
     check "\"$text\": acknowledgement printed" "$(od -A d -t x1 "$work/ack")" "$out"
 done <<'TIMES'
