@@ -7,12 +7,32 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
+root=$(realpath -m "${UPGRADER_RUN_SANDBOX:-$top/sandbox}")
+
+# One run per sandbox: a second run would delete the sandbox under the first,
+# which could then no longer end its simulated boards. The lock file lies
+# beside the sandbox, not in it; the lock is held by this script and the
+# programs it starts, and the system drops it when the last of them ends, so
+# a killed run leaves no lock behind once its programs are gone.
+lock=$root.lock
+exec {lock_fd}>>"$lock"
+if ! flock -n "$lock_fd"; then
+    holder=$(cat "$lock")
+    if kill -0 "$holder" 2>/dev/null; then
+        echo "run.sh: the sandbox $root is in use by another run (run.sh pid $holder);" \
+            "end that run first (Ctrl+C in its terminal)" >&2
+    else
+        echo "run.sh: the sandbox $root is still in use by programs of an ended run (run.sh pid $holder)," \
+            "such as its simulated boards or Xvfb; end them first" >&2
+    fi
+    exit 1
+fi
+echo $$ > "$lock"
 
 bash scripts/setup-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
 
-root=${UPGRADER_RUN_SANDBOX:-$top/sandbox}
 rm -rf "$root"
 bash upgrader/tests/support/make-sandbox.sh "$root" build/upgrader/upgrader build/upgrader/translations
 bash upgrader/tests/support/make-samples.sh "$root" build
@@ -30,6 +50,8 @@ cleanup() {
     bash "$top/upgrader/tests/support/sim-headboards.sh" stop "$root" || true
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # Four simulated print-head boards on 127.0.0.101-104, and an image for them.
 head -c 8M /dev/urandom > "$root/media/headboard-1.2.upd"
@@ -54,13 +76,25 @@ echo "Sandbox: $root (day log in $root/opt/log/upgrade/, tool calls in $root/cal
 if [ -n "${DISPLAY:-}" ]; then
     ./upgrader
 else
-    display=:$((90 + RANDOM % 100))
-    Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp &
-    pids+=($!)
-    sleep 1
+    # Xvfb takes the first free display number and writes it to the file
+    # once it accepts clients.
+    displayfile=$root/tmp/xvfb-display
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$displayfile" &
+    xvfb=$!
+    pids+=("$xvfb")
+    for _ in $(seq 300); do
+        [ -s "$displayfile" ] || ! kill -0 "$xvfb" 2>/dev/null && break
+        sleep 0.1
+    done
+    if [ ! -s "$displayfile" ] || ! kill -0 "$xvfb" 2>/dev/null; then
+        echo "run.sh: Xvfb did not start (see its messages above, if any); the upgrader needs a display" >&2
+        exit 1
+    fi
+    display=:$(cat "$displayfile")
     export DISPLAY=$display
     ./upgrader &
     app=$!
+    pids+=("$app")
     echo "No display: running under Xvfb on $display; screenshots go to $root/screen.png"
     echo "Drive it with e.g.: DISPLAY=$display xdotool mousemove 100 200 click 1"
     while kill -0 "$app" 2>/dev/null; do

@@ -103,9 +103,11 @@ void ZvApkFormatTest::writerLayout()
 {
     QFETCH(bool, withScripts);
     const QString work = dir(QStringLiteral("writer"));
-    QByteArray payload(100003, '\0');
-    for (int i = 0; i < payload.size(); ++i)
-        payload[i] = char(i * 7 + 3);
+    QByteArray content(100003, '\0');
+    for (int i = 0; i < content.size(); ++i)
+        content[i] = char(i * 7 + 3);
+    ZvApkFixture::writeTree(work + QStringLiteral("/tree"), {{QStringLiteral("data"), content}});
+    const QByteArray payload = ZvApkFixture::tarOf(work + QStringLiteral("/tree"));
     ZvApkFixture::writeFile(work + QStringLiteral("/app.tar"), payload);
     const QByteArray pre = "#!/bin/sh\necho before\n";
     const QByteArray post = "#!/bin/sh\necho after; exit 0\n";

@@ -1,7 +1,9 @@
 // Packs an application package for tests and demonstrations:
 //   zvapkpack --key PRIVATE.pem --version 1.2.3 [--pre pre.sh] [--post post.sh]
 //             --out X.zvapk TAR_OR_DIR
-// A directory is archived first (tar -cf, entries relative to the directory).
+// A directory is archived first (tar -cf, entries relative to the directory);
+// any other input must be a tar archive. Every path is checked before the
+// package is written, and an error names the path and what is wrong with it.
 #include "zvapkbuild.h"
 
 #include <QCommandLineParser>
@@ -16,6 +18,13 @@
 #include <stdexcept>
 
 namespace {
+
+struct PackJob
+{
+    QString input, key, out;
+    QString pre, post; // empty when not given
+    ZvApkVersion version;
+};
 
 int failWith(const QString &text)
 {
@@ -34,12 +43,93 @@ bool parseVersion(const QString &text, ZvApkVersion &version)
     return ok[0] && ok[1] && ok[2];
 }
 
+// Why a file cannot be read, or an empty text when it can.
+QString unreadable(const QString &what, const QString &path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        return QString();
+    return QStringLiteral("cannot read %1 %2: %3").arg(what, path, file.errorString());
+}
+
+// Why an input that is no folder cannot be packed, or an empty text when it
+// is a tar archive.
+QString notTarArchive(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read input %1: %2").arg(path, file.errorString());
+    // Every header block of a POSIX or GNU tar archive carries "ustar" at offset 257.
+    const QByteArray header = file.read(512);
+    if (header.size() < 512 || header.mid(257, 5) != "ustar")
+        return QStringLiteral("%1 is neither a folder nor a tar archive").arg(path);
+    return QString();
+}
+
+// The first input of the job that cannot be used, as an error text.
+QString inputProblem(const PackJob &job)
+{
+    QString problem = QFileInfo(job.input).isDir() ? QString() : notTarArchive(job.input);
+    if (problem.isEmpty())
+        problem = unreadable(QStringLiteral("private key"), job.key);
+    for (const QString &script : {job.pre, job.post}) {
+        if (problem.isEmpty() && !script.isEmpty())
+            problem = unreadable(QStringLiteral("script"), script);
+    }
+    return problem;
+}
+
+// Why the package cannot be written, or an empty text when it can. Opening
+// for appending creates a missing file but leaves an existing one as it is
+// until the package replaces it; `created` tells which happened.
+QString unwritable(const QString &path, bool &created)
+{
+    QFile file(path);
+    created = !file.exists();
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return QString();
+    created = false;
+    return QStringLiteral("cannot write package %1: %2").arg(path, file.errorString());
+}
+
 bool archiveDirectory(const QString &dir, const QString &tarFile)
 {
     QProcess tar;
     tar.setProcessChannelMode(QProcess::ForwardedChannels);
     tar.start(QStringLiteral("tar"), {QStringLiteral("-cf"), tarFile, QStringLiteral("-C"), dir, QStringLiteral(".")});
     return tar.waitForFinished(-1) && tar.exitStatus() == QProcess::NormalExit && tar.exitCode() == 0;
+}
+
+// Writes the package, using `work` for the scripts and the archive of a
+// folder; returns the error text, or an empty text on success.
+QString pack(const PackJob &job, const QString &work)
+{
+    // createZvApk takes the scripts by their fixed names from one folder.
+    const QList<QPair<QString, QString>> scripts = {{job.pre, work + QStringLiteral("/preinst.sh")},
+                                                    {job.post, work + QStringLiteral("/postinst.sh")}};
+    for (const auto &[script, copy] : scripts) {
+        if (!script.isEmpty() && !QFile::copy(script, copy))
+            return QStringLiteral("cannot copy script %1 to %2").arg(script, copy);
+    }
+
+    QString tarFile = job.input;
+    if (QFileInfo(job.input).isDir()) {
+        tarFile = work + QStringLiteral("/app.tar");
+        if (!archiveDirectory(job.input, tarFile))
+            return QStringLiteral("tar failed on ") + job.input;
+    }
+
+    try {
+        ZvApkBuild build;
+        if (!build.createZvApk(QFile::encodeName(tarFile).toStdString(), QFile::encodeName(job.out).toStdString(),
+                               job.version, QFile::encodeName(job.key).toStdString(),
+                               QFile::encodeName(work).toStdString()))
+            return QStringLiteral("cannot pack %1 into %2").arg(tarFile, job.out);
+    } catch (const std::exception &e) {
+        return QStringLiteral("cannot sign with private key %1: %2 (it must be an unencrypted PEM private key)")
+                .arg(job.key, QString::fromLocal8Bit(e.what()));
+    }
+    return QString();
 }
 
 } // namespace
@@ -64,37 +154,25 @@ int main(int argc, char *argv[])
     const QStringList inputs = parser.positionalArguments();
     if (inputs.size() != 1 || !parser.isSet(keyOption) || !parser.isSet(outOption) || !parser.isSet(versionOption))
         return failWith(QStringLiteral("--key, --version, --out and one TAR_OR_DIR are required (see --help)"));
-    ZvApkVersion version;
-    if (!parseVersion(parser.value(versionOption), version))
+    PackJob job{inputs.first(), parser.value(keyOption), parser.value(outOption), parser.value(preOption),
+                parser.value(postOption), {}};
+    if (!parseVersion(parser.value(versionOption), job.version))
         return failWith(QStringLiteral("version must be MAJOR.MINOR.PATCH"));
 
+    QString problem = inputProblem(job);
+    if (!problem.isEmpty())
+        return failWith(problem);
     QTemporaryDir work;
     if (!work.isValid())
         return failWith(QStringLiteral("cannot create a temporary folder"));
-    // createZvApk takes the scripts by their fixed names from one folder.
-    const QList<QPair<QCommandLineOption, QString>> scripts = {{preOption, QStringLiteral("/preinst.sh")},
-                                                               {postOption, QStringLiteral("/postinst.sh")}};
-    for (const auto &[option, name] : scripts) {
-        if (parser.isSet(option) && !QFile::copy(parser.value(option), work.path() + name))
-            return failWith(QStringLiteral("cannot read script ") + parser.value(option));
-    }
-
-    QString tarFile = inputs.first();
-    if (QFileInfo(tarFile).isDir()) {
-        tarFile = work.path() + QStringLiteral("/app.tar");
-        if (!archiveDirectory(inputs.first(), tarFile))
-            return failWith(QStringLiteral("tar failed on ") + inputs.first());
-    }
-
-    try {
-        ZvApkBuild build;
-        if (!build.createZvApk(QFile::encodeName(tarFile).toStdString(),
-                               QFile::encodeName(parser.value(outOption)).toStdString(), version,
-                               QFile::encodeName(parser.value(keyOption)).toStdString(),
-                               QFile::encodeName(work.path()).toStdString()))
-            return failWith(QStringLiteral("cannot read the archive or write the package"));
-    } catch (const std::exception &e) {
-        return failWith(QStringLiteral("signing failed: ") + QString::fromLocal8Bit(e.what()));
-    }
-    return 0;
+    bool created = false;
+    problem = unwritable(job.out, created);
+    if (problem.isEmpty())
+        problem = pack(job, work.path());
+    if (problem.isEmpty())
+        return 0;
+    // A failed run leaves no empty package behind.
+    if (created)
+        QFile::remove(job.out);
+    return failWith(problem);
 }
