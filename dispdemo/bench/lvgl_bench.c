@@ -26,6 +26,7 @@
 #define WIDTH 1920
 #define HEIGHT 1080
 #define FRAME_MS 33
+#define GOAL_RATIO 1.5 /* scene CPU to floor CPU, at most */
 
 static double now_s(void)
 {
@@ -197,7 +198,8 @@ int main(int argc, char ** argv)
     }
     printf("floor (upload + present every 33 ms): %6.1f ms CPU per s\n", floor_cpu * 1000.0 / seconds);
     printf("boot screen with spinner:             %6.1f ms CPU per s\n", scene_cpu * 1000.0 / seconds);
-    printf("ratio: %.2f (goal: at most 1.5)\n", scene_cpu / floor_cpu);
+    printf("ratio: %.2f\n", scene_cpu / floor_cpu);
+    printf("goal: ratio <= 1.50: %s\n", scene_cpu / floor_cpu <= GOAL_RATIO ? "met" : "not met");
 
     fflush(stdout);
     pid_t pid = fork();

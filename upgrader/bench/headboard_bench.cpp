@@ -8,6 +8,7 @@
 // ratio to a send of bytes already in memory is printed beside it.
 //   headboard_bench [rounds]
 
+#include "benchgoal.h"
 #include "brotherfirmwarehandle.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,7 @@
 namespace {
 
 constexpr int ImageSize = 64 * 1024 * 1024;
+constexpr double GoalRatio = 1.3; // to the plain read+send
 
 struct Board
 {
@@ -175,6 +177,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(quietMessages);
+    // A round takes seconds: show each as it ends, also through a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
 
     QTemporaryDir dir;
@@ -233,7 +237,8 @@ int main(int argc, char *argv[])
         process->terminate();
         process->waitForFinished(5000);
     }
-    std::printf("ratio to plain read+send %.2f (goal <= 1.30); to plain send of bytes in memory %.2f\n",
-                handler / read, handler / plain);
+    std::printf("ratio to plain read+send %.2f; to plain send of bytes in memory %.2f\n", handler / read,
+                handler / plain);
+    printGoal("ratio to plain read+send <= 1.30", handler / read <= GoalRatio);
     return 0;
 }

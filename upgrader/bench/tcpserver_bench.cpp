@@ -5,6 +5,7 @@
 // and a flood of short connections to the command server, each adding a
 // line to the receive box of the real test page: the rate of the first and
 // the last thousand connections, the rows kept and the memory taken.
+#include "benchgoal.h"
 #include "tcpserver.h"
 
 #include <QElapsedTimer>
@@ -32,6 +33,8 @@ constexpr quint16 PlainPort = 8899;
 constexpr int FloodConnections = 10000;
 constexpr int FloodSlice = 1000;
 constexpr int FloodWindow = 8; // connections not yet shown, at most
+constexpr int ReceiveBoxRows = 1000; // the page keeps the newest lines only
+constexpr double GoalRatio = 0.8; // of the plain floor; for the flood, of its first rate
 
 int listenOn(quint16 port)
 {
@@ -194,10 +197,12 @@ void floodReceiveBox()
     };
     const double first = sliceRate(0);
     const double last = sliceRate(sliceEnds.size() - 1);
-    std::printf("flood:   %d connections in %.1f s; first %d %.0f/s, last %d %.0f/s, ratio %.2f (goal: steady)\n",
-                FloodConnections, double(sliceEnds.back()) / 1e9, FloodSlice, first, FloodSlice, last, last / first);
-    std::printf("         receive box keeps %d rows; resident memory %+ld KiB\n",
-                receiveBox->property("count").toInt(), residentKiB() - memoryBefore);
+    const int rows = receiveBox->property("count").toInt();
+    std::printf("flood:   %d connections in %.1f s; first %d %.0f/s, last %d %.0f/s, ratio %.2f\n", FloodConnections,
+                double(sliceEnds.back()) / 1e9, FloodSlice, first, FloodSlice, last, last / first);
+    std::printf("         receive box keeps %d rows; resident memory %+ld KiB\n", rows, residentKiB() - memoryBefore);
+    printGoal("flood steady (last rate >= 0.80 of the first) with <= 1000 rows kept",
+              last / first >= GoalRatio && rows <= ReceiveBoxRows);
 }
 
 // Debug lines of every connection would flood the terminal.
@@ -218,14 +223,17 @@ int main(int argc, char *argv[])
         qputenv("QT_QUICK_BACKEND", "software");
     qInstallMessageHandler(quietDebug);
     QGuiApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each result as it comes, also through a pipe
     const double serverReceive = serverRate(4);
     const double plainReceive = plainReceiveRate();
     const double serverSend = serverRate(5);
     const double plainSend = plainSendRate();
-    std::printf("receive: server %.0f MB/s, plain sink %.0f MB/s, ratio %.2f (goal >= 0.8)\n", serverReceive,
-                plainReceive, serverReceive / plainReceive);
-    std::printf("send:    server %.0f MB/s, plain sender %.0f MB/s, ratio %.2f (goal >= 0.8)\n", serverSend, plainSend,
+    std::printf("receive: server %.0f MB/s, plain sink %.0f MB/s, ratio %.2f\n", serverReceive, plainReceive,
+                serverReceive / plainReceive);
+    printGoal("receive ratio >= 0.80", serverReceive / plainReceive >= GoalRatio);
+    std::printf("send:    server %.0f MB/s, plain sender %.0f MB/s, ratio %.2f\n", serverSend, plainSend,
                 serverSend / plainSend);
+    printGoal("send ratio >= 0.80", serverSend / plainSend >= GoalRatio);
     floodReceiveBox();
     return 0;
 }
