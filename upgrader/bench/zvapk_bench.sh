@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Benchmark of the application-package installer against the raw floor of
 # the same work on the same data, in the same run:
-#   floor   = md5sum of the archive + tar -x + cp -r of the old tree + cp -r of the new tree
+#   floor   = md5sum of the archive + tar -x + cp -r of the old tree + cp -r of
+#             the new tree, then sync (the install forces the backup and the
+#             new tree to the disk, so the floor does too)
 #   install = ZvApkBuild::upgrade of a package of that archive over the old tree
 # Prints both times (median of the rounds), their ratio and the installer's
 # peak memory. The install also removes the installed tree, which the floor
-# does not; that removal is timed apart (rm -rf) and a second ratio includes it. Goal: ratio at most 1.2; peak a few MiB above the 1 MiB buffers.
+# does not; that removal is timed apart (rm -rf) and a second ratio includes
+# it. Goal: install/(floor + removal) at most 1.2; peak a few MiB above the
+# 1 MiB buffers.
 #   upgrader/bench/zvapk_bench.sh [MIB [FILES [ROUNDS]]]     (default 200 2000 3)
 # Environment: ZV_BENCH_BUILD (default build-bench, a Release build), TMPDIR
 # (where the data goes: about 8 times MIB of free space), ZV_BENCH_STEPS=1
@@ -67,6 +71,7 @@ for round in $(seq "$rounds"); do
     tar -xf "$work/app.tar" -C "$work/f/tmp"
     cp -r "$work/old" "$work/f/backup"
     cp -r "$work/f/tmp/." "$work/f/target"
+    sync
     t1=$(now)
     floor_times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')")
     # The install must also remove the installed tree before copying the new
@@ -94,9 +99,12 @@ median() { printf '%s\n' "$@" | sort -g | sed -n "$(( ($# + 1) / 2 ))p"; }
 floor=$(median "${floor_times[@]}")
 removal=$(median "${removal_times[@]}")
 install=$(median "${install_times[@]}")
-echo "floor (md5sum + tar -x + cp -r old + cp -r new): ${floor} s"
+echo "floor (md5sum + tar -x + cp -r old + cp -r new + sync): ${floor} s"
 echo "removal of the installed tree (rm -rf):           ${removal} s"
 echo "install (ZvApkBuild::upgrade):                    ${install} s"
 echo "ratio install/floor:               $(awk -v a="$install" -v b="$floor" 'BEGIN { printf "%.2f", a / b }')"
-echo "ratio install/(floor + removal):   $(awk -v a="$install" -v b="$floor" -v c="$removal" 'BEGIN { printf "%.2f", a / (b + c) }')"
+ratio=$(awk -v a="$install" -v b="$floor" -v c="$removal" 'BEGIN { printf "%.2f", a / (b + c) }')
+echo "ratio install/(floor + removal):   $ratio"
 echo "installer peak RSS: $((peak / 1024)) MiB ($((peak - baseline)) KiB above its $((baseline / 1024)) MiB at start)"
+verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.2 ? "met" : "not met") }')
+echo "goal: ratio install/(floor + removal) <= 1.2: $verdict"
