@@ -820,6 +820,15 @@ void discardPackage(const std::string &tempDir, const std::string &settingsPath)
     fs::remove(preparedVersionFile(settingsPath));
 }
 
+// Removes what only the install needed: the unpacked package and the
+// scripts' copies that came into the tree with it.
+void removeInstallFiles(const std::string &tempDir, const std::string &targetDir)
+{
+    ZvApkBuild::cleanDir(tempDir);
+    ZvApkBuild::cleanDir(targetDir + "/postinst.sh");
+    ZvApkBuild::cleanDir(targetDir + "/preinst.sh");
+}
+
 // Puts the package's version file into place and removes what the install
 // no longer needs; done once the new tree is complete.
 void completeInstall(const std::string &tempDir, const std::string &targetDir, const std::string &settingsPath)
@@ -829,9 +838,7 @@ void completeInstall(const std::string &tempDir, const std::string &targetDir, c
         if (const std::error_code error = renameSynced(prepared, settingsPath))
             throw fs::filesystem_error("cannot record the installed version", prepared, settingsPath, error);
     }
-    ZvApkBuild::cleanDir(tempDir);
-    ZvApkBuild::cleanDir(targetDir + "/postinst.sh");
-    ZvApkBuild::cleanDir(targetDir + "/preinst.sh");
+    removeInstallFiles(tempDir, targetDir);
 }
 
 // Whether an install that recorded no state left anything behind.
@@ -1113,6 +1120,9 @@ bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publ
         }
         // The new tree, and what the post-install script wrote wherever it
         // wrote it, reach the disk before the version file says it is there.
+        // The install's own files go first, so that they are not written out
+        // only to be removed.
+        removeInstallFiles(tempDir, targetDir);
         syncFileSystem(targetDir);
         if (!postinst.empty())
             ::sync();
