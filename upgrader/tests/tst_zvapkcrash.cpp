@@ -63,7 +63,9 @@ public:
     static std::function<bool(const QString &)> changesBelow(const QString &dir)
     {
         return [dir](const QString &line) {
-            const QString call = line.section(QLatin1Char(' '), 1).section(QLatin1Char('('), 0, 0);
+            // "<pid> <call>(<arguments>) = <result>"; the pid is padded.
+            static const QRegularExpression callPattern(QStringLiteral("^\\s*\\d+\\s+(\\w+)\\("));
+            const QString call = callPattern.match(line).captured(1);
             if (call.contains(QLatin1String("sync")))
                 return false;
             if (call == QLatin1String("openat") && !line.contains(QLatin1String("O_CREAT"))
