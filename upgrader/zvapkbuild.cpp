@@ -817,7 +817,9 @@ namespace {
 void discardPackage(const std::string &tempDir, const std::string &settingsPath)
 {
     ZvApkBuild::cleanDir(tempDir);
-    fs::remove(preparedVersionFile(settingsPath));
+    // Only when it is there: a read-only folder refuses even the removal of
+    // a missing file.
+    ZvApkBuild::cleanDir(preparedVersionFile(settingsPath));
 }
 
 // Removes what only the install needed: the unpacked package and the
@@ -890,7 +892,7 @@ bool ZvApkBuild::recoverInterruptedInstall(const std::string &tempDir, const std
             // does the archive that a refused package leaves.
             if (leftoversOf(journal, tempDir, settingsPath)) {
                 discardPackage(tempDir, settingsPath);
-                journal.clear();
+                cleanDir(journal.temporaryFile());
             }
             return true;
         }

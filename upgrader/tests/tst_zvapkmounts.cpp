@@ -106,6 +106,14 @@ void ZvApkMountsTest::installOnItsOwnFileSystem_data()
             << "config" << "64k" << QStringLiteral("cp \"$OLDCONFIG\" \"$CONFIG\" && mount -o remount,ro \"$1\"") << true
             << 0 << QByteArray() << 1 << QByteArray("report 10 -1 Failed to write version file $CONFIG: Read-only file system\\n")
             << "old" << "app.tar ";
+    // The first install, refused the same way, leaves its archive behind;
+    // the next one must meet the same refusal, not a failed recovery.
+    QTest::newRow("version file in a read-only folder, second try")
+            << "config" << "64k"
+            << QStringLiteral("cp \"$OLDCONFIG\" \"$CONFIG\" && mount -o remount,ro \"$1\" && (shift 3; \"$@\" >/dev/null)")
+            << true << 0 << QByteArray() << 1
+            << QByteArray("report 10 -1 Failed to write version file $CONFIG: Read-only file system\\n") << "old"
+            << "app.tar ";
     QTest::newRow("version file on a full disk")
             << "config" << "64k" << QStringLiteral("cp \"$OLDCONFIG\" \"$CONFIG\"; head -c 1M /dev/zero > \"$1/fill\"")
             << true << 0 << QByteArray() << 1
