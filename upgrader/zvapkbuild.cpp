@@ -843,13 +843,6 @@ void completeInstall(const std::string &tempDir, const std::string &targetDir, c
     removeInstallFiles(tempDir, targetDir);
 }
 
-// Whether an install that recorded no state left anything behind.
-bool leftoversOf(const InstallJournal &journal, const std::string &tempDir, const std::string &settingsPath)
-{
-    return fs::exists(tempDir) || fs::exists(journal.temporaryFile())
-            || fs::exists(preparedVersionFile(settingsPath));
-}
-
 // Writes the version file of the package beside the real one, so that a
 // folder or disk it cannot be written to shows before anything is replaced.
 // Empty on success, otherwise the reason.
@@ -890,10 +883,8 @@ bool ZvApkBuild::recoverInterruptedInstall(const std::string &tempDir, const std
             // which changed nothing: what it may have left (its archive, a
             // state or version file half written) goes without a word, as
             // does the archive that a refused package leaves.
-            if (leftoversOf(journal, tempDir, settingsPath)) {
-                discardPackage(tempDir, settingsPath);
-                cleanDir(journal.temporaryFile());
-            }
+            discardPackage(tempDir, settingsPath);
+            cleanDir(journal.temporaryFile());
             return true;
         }
         if (entry.phase == InstallJournal::Commit) {
