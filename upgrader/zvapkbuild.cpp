@@ -1,6 +1,8 @@
 #include "zvapkbuild.h"
 
-#include "programgroup.h"
+#include "durablefile.h"
+#include "installjournal.h"
+#include "installprograms.h"
 #include "systemroot.h"
 
 #include <openssl/bio.h>
@@ -30,6 +32,7 @@
 const std::string MagicHead = "ZvApkV1.0";
 
 namespace fs = std::filesystem;
+using DurableFile::fileError;
 
 namespace {
 
@@ -66,11 +69,6 @@ KeyPtr readKey(const std::string &path, bool isPrivate)
     return key;
 }
 
-std::filesystem::filesystem_error fileError(const std::string &what, const fs::path &path, int error)
-{
-    return fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
-}
-
 // Percentage of a copy run; an empty run is complete rather than 0/0.
 float copyPercent(uint64_t copied, uint64_t total)
 {
@@ -93,22 +91,6 @@ bool readSection(std::istream &in, uint32_t size, uint64_t &available, ZvApkBuil
     available -= size;
     return true;
 }
-
-// An owned file descriptor.
-struct FileDescriptor
-{
-    explicit FileDescriptor(int descriptor) : fd(descriptor) {}
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    ~FileDescriptor() { close(); }
-    int close()
-    {
-        const int result = fd >= 0 ? ::close(fd) : 0;
-        fd = -1;
-        return result;
-    }
-    int fd;
-};
 
 // Copies a file in chunks of 1 MiB, each chunk full unless the source ends.
 // The kernel copies within the page cache, as cp does; where it cannot (other
@@ -179,100 +161,6 @@ private:
     std::vector<char> m_buffer;
 };
 
-std::error_code lastError()
-{
-    return std::error_code(errno, std::generic_category());
-}
-
-fs::path parentOf(const fs::path &file)
-{
-    return file.has_parent_path() ? file.parent_path() : fs::path(".");
-}
-
-// A file of the given name made anew: whatever entry had that name (a file,
-// or a link that would otherwise be written through) is unlinked first, and
-// the new one is created exclusively, without following links.
-int createNewFile(const fs::path &file)
-{
-    if (::unlink(file.c_str()) != 0 && errno != ENOENT)
-        return -1;
-    return ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-}
-
-bool writeAll(int fd, const char *data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Flushes a folder's entries, so that a rename or a new name in it survives
-// a power loss.
-std::error_code syncDir(const fs::path &dir)
-{
-    FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.fd < 0 || ::fsync(fd.fd) != 0)
-        return lastError();
-    return {};
-}
-
-// Writes a new file with its content on the disk before it returns.
-std::error_code writeSynced(const fs::path &file, const std::string &content, mode_t mode)
-{
-    FileDescriptor fd(createNewFile(file));
-    if (fd.fd < 0 || !writeAll(fd.fd, content.data(), content.size()) || ::fchmod(fd.fd, mode) != 0
-        || ::fsync(fd.fd) != 0 || fd.close() != 0) {
-        const std::error_code error = lastError();
-        ::unlink(file.c_str());
-        return error;
-    }
-    return {};
-}
-
-// Forces everything written to the file system that holds `path` to the
-// disk (one call for a whole tree, instead of a sync of each file).
-void syncFileSystem(const fs::path &path)
-{
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.fd < 0 || ::syncfs(fd.fd) != 0)
-        throw fileError("cannot write to the disk", path, errno);
-}
-
-std::error_code renameSynced(const fs::path &from, const fs::path &to)
-{
-    if (::rename(from.c_str(), to.c_str()) != 0)
-        return lastError();
-    return syncDir(parentOf(to));
-}
-
-// Replaces a file by one holding `content`: written beside it, synced, then
-// renamed over it, so that it always holds the old or the new content.
-fs::path temporaryOf(const fs::path &file)
-{
-    return file.string() + ".tmp";
-}
-
-std::error_code replaceFileSynced(const fs::path &file, const std::string &content, mode_t mode)
-{
-    const fs::path temporary = temporaryOf(file);
-    std::error_code error = writeSynced(temporary, content, mode);
-    if (!error)
-        error = renameSynced(temporary, file);
-    if (error)
-        ::unlink(temporary.c_str());
-    return error;
-}
-
 // Removes everything inside a folder but keeps the folder itself, which may
 // be a mount point; makes the folder when it is missing.
 void emptyDir(const fs::path &dir)
@@ -286,80 +174,12 @@ void emptyDir(const fs::path &dir)
         fs::remove_all(entry.path());
 }
 
-// A name beside a folder: "./backup_app" gives "backup_app" + suffix.
-fs::path besideDir(const std::string &dir, const char *suffix)
-{
-    fs::path path = fs::path(dir).lexically_normal();
-    if (!path.has_filename())
-        path = path.parent_path();
-    return path.string() + suffix;
-}
-
 // The version file of the package being installed, written before anything
 // is replaced and renamed into place when the install is complete.
 fs::path preparedVersionFile(const std::string &settingsPath)
 {
     return settingsPath + ".new";
 }
-
-// How far an install has got, kept on disk so that the next start can put a
-// crashed install right. A file beside the backup folder, replaced
-// atomically; no file means no install is under way. Its first word is the
-// phase:
-//   backup   the backup is being made; the installed tree is untouched
-//   replace  the backup is complete; the installed tree may be changing
-//   commit   the new tree and its post-install script are done; the version
-//            file and the clean-up may be missing
-// While the install runs a program (tar, a script), a second line
-// "programs <group>" names the process group that the program runs in.
-class InstallJournal
-{
-public:
-    static constexpr const char *Backup = "backup";
-    static constexpr const char *Replace = "replace";
-    static constexpr const char *Commit = "commit";
-
-    struct Entry
-    {
-        std::string phase; // empty when no install is under way
-        std::optional<ProgramGroup> programs;
-    };
-
-    explicit InstallJournal(const std::string &backupDir) : m_file(besideDir(backupDir, ".state")) {}
-
-    Entry read() const
-    {
-        std::ifstream in(m_file);
-        Entry entry;
-        in >> entry.phase;
-        std::string word;
-        std::string group;
-        if (in >> word && word == ProgramsWord && std::getline(in, group))
-            entry.programs = ProgramGroup::parse(group);
-        return entry;
-    }
-    void set(const char *phase, const std::optional<ProgramGroup> &programs = std::nullopt) const
-    {
-        std::string text = std::string(phase) + "\n";
-        if (programs)
-            text += std::string(ProgramsWord) + ' ' + programs->text() + "\n";
-        if (const std::error_code error = replaceFileSynced(m_file, text, 0600))
-            throw fs::filesystem_error("cannot record the install state", m_file, error);
-    }
-    void clear() const
-    {
-        fs::remove(temporaryFile());
-        fs::remove(m_file);
-        syncDir(parentOf(m_file));
-    }
-    const fs::path &file() const { return m_file; }
-    // What a crash while the state was being replaced may have left.
-    fs::path temporaryFile() const { return temporaryOf(m_file); }
-
-private:
-    static constexpr const char *ProgramsWord = "programs";
-    fs::path m_file;
-};
 
 } // namespace
 
@@ -609,7 +429,7 @@ bool IniFile::save(const std::string &path) const
         if (file.has_parent_path())
             fs::create_directories(file.parent_path());
         // The file records what is installed; only its owner edits it.
-        return !replaceFileSynced(file, text(), 0600);
+        return !DurableFile::replaceSynced(file, text(), 0600);
     } catch (...) {
         return false;
     }
@@ -681,11 +501,11 @@ void copyFileWithProgress(const fs::path &source, const fs::path &destination, u
 {
     // A copy that silently drops data would let the installer report an
     // incomplete tree as installed, so every failure here is an error.
-    const FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    const DurableFile::Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat sourceStatus{};
     if (in.fd < 0 || ::fstat(in.fd, &sourceStatus) != 0)
         throw fileError("cannot open for reading", source, errno);
-    FileDescriptor out(createNewFile(destination));
+    DurableFile::Descriptor out(DurableFile::createNew(destination));
     // Programs must stay programs: the copy takes the source's permission bits.
     if (out.fd < 0 || ::fchmod(out.fd, sourceStatus.st_mode & 07777) != 0)
         throw fileError("cannot open for writing", destination, errno);
@@ -759,13 +579,13 @@ void ZvApkBuild::cleanDir(const std::string &path)
         throw fs::filesystem_error("cannot remove", path, error);
 }
 
-bool ZvApkBuild::unpackAppTar(const fs::path &dir, const ProgramStarted &started)
+bool ZvApkBuild::unpackAppTar(const fs::path &dir, const InstallPrograms &programs)
 {
     const fs::path tar = dir / "app.tar";
     // tar runs pinned to core 5, away from the cores the interface uses.
     const std::string command = "taskset -c 5 tar -xf " + tar.string() + " -C " + dir.string();
     const QByteArray line = SystemRoot::command(QString::fromLocal8Bit(command.c_str())).toLocal8Bit();
-    if (runInProgramGroup({"/bin/sh", "-c", line.toStdString()}, started) != 0)
+    if (programs.run({"/bin/sh", "-c", line.toStdString()}) != 0)
         return false;
     fs::remove(tar);
     return true;
@@ -784,8 +604,8 @@ bool ZvApkBuild::unpackAppTar(const Bytes &tarData, const fs::path &dir)
 
 bool ZvApkBuild::save_shell(std::string script, std::string path)
 {
-    FileDescriptor out(createNewFile(path));
-    if (out.fd < 0 || !writeAll(out.fd, script.data(), script.size()))
+    DurableFile::Descriptor out(DurableFile::createNew(path));
+    if (out.fd < 0 || !DurableFile::writeAll(out.fd, script.data(), script.size()))
         return false;
     if (::fchmod(out.fd, 0755) != 0) {
         std::perror("chmod failed");
@@ -794,7 +614,7 @@ bool ZvApkBuild::save_shell(std::string script, std::string path)
     return out.close() == 0;
 }
 
-bool ZvApkBuild::shellExec(std::string scriptPath, std::string &output, const ProgramStarted &started)
+bool ZvApkBuild::shellExec(std::string scriptPath, std::string &output, const InstallPrograms &programs)
 {
     fs::permissions(scriptPath, fs::perms::owner_exec, fs::perm_options::add);
     const auto readOutput = [&output](FILE *stream) {
@@ -805,7 +625,7 @@ bool ZvApkBuild::shellExec(std::string scriptPath, std::string &output, const Pr
         }
         std::cout.flush();
     };
-    return runInProgramGroup({"/bin/sh", scriptPath}, started, readOutput) == 0;
+    return programs.run({"/bin/sh", scriptPath}, readOutput) == 0;
 }
 
 // ---- Install ----
@@ -837,10 +657,19 @@ void completeInstall(const std::string &tempDir, const std::string &targetDir, c
 {
     const fs::path prepared = preparedVersionFile(settingsPath);
     if (fs::exists(prepared)) {
-        if (const std::error_code error = renameSynced(prepared, settingsPath))
+        if (const std::error_code error = DurableFile::renameSynced(prepared, settingsPath))
             throw fs::filesystem_error("cannot record the installed version", prepared, settingsPath, error);
     }
     removeInstallFiles(tempDir, targetDir);
+}
+
+// Ends what the install's programs left running, so that nothing writes
+// into a tree that is being put back.
+void endInstallPrograms(const InstallPrograms &programs)
+{
+    int ended = 0;
+    if (!programs.end(ended))
+        throw std::runtime_error("the install's programs do not end");
 }
 
 // Writes the version file of the package beside the real one, so that a
@@ -853,7 +682,7 @@ std::string prepareVersionFile(const IniFile &versions, const std::string &setti
     if (file.has_parent_path())
         fs::create_directories(file.parent_path(), error);
     if (!error)
-        error = writeSynced(preparedVersionFile(settingsPath), versions.text(), 0600);
+        error = DurableFile::writeSynced(preparedVersionFile(settingsPath), versions.text(), 0600);
     return error ? error.message() : std::string();
 }
 
@@ -867,18 +696,24 @@ bool ZvApkBuild::recoverInterruptedInstall(const std::string &tempDir, const std
     const InstallJournal journal(backupDir);
     const InstallJournal::Entry entry = journal.read();
     const std::string kept = "; the backup is kept in " + backupDir + ", the install state in " + journal.file().string();
+    const std::string failed = "Recovery of an interrupted app install failed: ";
+    // A state it does not know may belong to any install: the backup may be
+    // the only complete tree left, so nothing is touched.
+    if (entry.phase == InstallJournal::Phase::Unknown) {
+        line = failed + "unknown install state \"" + entry.text + "\"" + kept;
+        return false;
+    }
     // A program of the interrupted install that still runs could go on
     // writing into the folders put right below.
     int ended = 0;
-    if (entry.programs && !endProgramGroup(*entry.programs, ended)) {
-        line = "Recovery of an interrupted app install failed: its programs (process group "
-                + std::to_string(entry.programs->id) + ") do not end" + kept;
+    if (entry.programs && !InstallPrograms(*entry.programs).end(ended)) {
+        line = failed + std::to_string(ended) + " of its programs do not end" + kept;
         return false;
     }
     const std::string endedNote =
             ended > 0 ? "; ended " + std::to_string(ended) + " of its programs that were still running" : "";
     try {
-        if (entry.phase.empty()) {
+        if (entry.phase == InstallJournal::Phase::None) {
             // No install under way, or one killed before it recorded a state,
             // which changed nothing: what it may have left (its archive, a
             // state or version file half written) goes without a word, as
@@ -887,12 +722,12 @@ bool ZvApkBuild::recoverInterruptedInstall(const std::string &tempDir, const std
             cleanDir(journal.temporaryFile());
             return true;
         }
-        if (entry.phase == InstallJournal::Commit) {
+        if (entry.phase == InstallJournal::Phase::Commit) {
             completeInstall(tempDir, targetDir, settingsPath);
             line = "Interrupted app install completed: " + targetDir + " holds the new version";
-        } else if (entry.phase == InstallJournal::Replace) {
+        } else if (entry.phase == InstallJournal::Phase::Replace) {
             restoreBackup(backupDir, targetDir);
-            syncFileSystem(targetDir);
+            DurableFile::syncFileSystem(targetDir);
             discardPackage(tempDir, settingsPath);
             line = "Interrupted app install rolled back: " + targetDir + " restored from " + backupDir;
         } else {
@@ -908,7 +743,7 @@ bool ZvApkBuild::recoverInterruptedInstall(const std::string &tempDir, const std
         line += endedNote;
         return true;
     } catch (const std::exception &e) {
-        line = std::string("Recovery of an interrupted app install failed: ") + e.what() + kept;
+        line = failed + e.what() + kept;
         return false;
     }
 }
@@ -1020,7 +855,10 @@ bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publ
         report(10, 0);
         if (!versionAccepted)
             return fail(10, "new version < old version ,exec upgrade failed!\n", true);
-        journal.set(InstallJournal::Backup);
+        // Every program the install starts carries this token, which is on
+        // the disk before the first one runs.
+        const InstallPrograms programs;
+        journal.set(InstallJournal::Phase::Backup);
         const std::string versionError = prepareVersionFile(versions, settingsPath);
         if (!versionError.empty()) {
             journal.clear();
@@ -1031,15 +869,17 @@ bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publ
         backupOldVersion(targetDir, backupDir, [&](float p) { report(10 + 0.3 * p, 0); });
         // The backup must be on the disk before the installed tree is touched:
         // after a power loss the state "replace" restores from it.
-        syncFileSystem(backupDir);
-        journal.set(InstallJournal::Replace);
+        DurableFile::syncFileSystem(backupDir);
+        journal.set(InstallJournal::Phase::Replace, programs.token());
         message = "Unpack data, Please wait for a minute ...";
         report(41, 0, true);
         std::cout << "Old version backed up to " << backupDir << "\n";
 
-        // Failures before the replacement leave the installed tree as it is.
+        // Failures before the replacement leave the installed tree as it is,
+        // once no program of the install can write into it any more.
         const auto abandon = [&](double pct, const std::string &text) {
             fail(pct, text, true);
+            endInstallPrograms(programs);
             discardPackage(tempDir, settingsPath);
             journal.clear();
             return false;
@@ -1049,8 +889,9 @@ bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publ
         const auto rollBack = [&](double pct, const std::string &text) {
             fail(pct, text, true);
             try {
+                endInstallPrograms(programs);
                 restoreBackup(backupDir, targetDir);
-                syncFileSystem(targetDir);
+                DurableFile::syncFileSystem(targetDir);
             } catch (const std::exception &e) {
                 rollbackFailed = true;
                 return fail(0, std::string("Unexpected error: ") + e.what() + "\n", true);
@@ -1060,9 +901,7 @@ bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publ
             return false;
         };
 
-        // Each program's group is on record before the program runs.
-        const auto recordProgram = [&](const ProgramGroup &group) { journal.set(InstallJournal::Replace, group); };
-        if (!unpackAppTar(tempDir, recordProgram))
+        if (!unpackAppTar(tempDir, programs))
             return abandon(45, "Failed to unpack new version!\n");
         const int n = currentProgress();
         message = "unpack ok!\n";
@@ -1085,7 +924,7 @@ bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publ
         if (!preinst.empty()) {
             message = "exec preinst.sh \n";
             report(n + 1, 0);
-            if (!shellExec(preinstFile, message, recordProgram))
+            if (!shellExec(preinstFile, message, programs))
                 return abandon(n + 2, "preinst.sh execution failed!\n" + message);
         }
         report(n + 2, 0);
@@ -1108,7 +947,7 @@ bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publ
         if (!postinst.empty()) {
             message = "exec postinst.sh \n";
             report(96, 0);
-            if (!shellExec(postinstFile, message, recordProgram))
+            if (!shellExec(postinstFile, message, programs))
                 return rollBack(96, "postinst.sh execution failed!\n" + message);
         }
         // The new tree, and what the post-install script wrote wherever it
@@ -1116,10 +955,10 @@ bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publ
         // The install's own files go first, so that they are not written out
         // only to be removed.
         removeInstallFiles(tempDir, targetDir);
-        syncFileSystem(targetDir);
+        DurableFile::syncFileSystem(targetDir);
         if (!postinst.empty())
             ::sync();
-        journal.set(InstallJournal::Commit);
+        journal.set(InstallJournal::Phase::Commit);
         completeInstall(tempDir, targetDir, settingsPath);
         journal.clear();
         report(100, 0);

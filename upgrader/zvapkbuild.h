@@ -1,7 +1,7 @@
 #ifndef ZVAPKBUILD_H
 #define ZVAPKBUILD_H
 
-#include "programgroup.h"
+#include "installprograms.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -134,15 +134,16 @@ public:
     static bool restoreBackup(const std::string &backupDir, const std::string &appDir);
     // Removes a file or tree; a folder that is a mount point is emptied.
     static void cleanDir(const std::string &path);
-    // The installer's programs (tar, the scripts) run in a process group of
-    // their own; `started` gets it before the program runs (see
-    // programgroup.h).
-    static bool unpackAppTar(const std::filesystem::path &dir, const ProgramStarted &started = {});
+    // The installer's programs (tar, the scripts) run as `programs` of an
+    // install, which the recovery can find and end (see installprograms.h);
+    // outside an install each call draws a token of its own.
+    static bool unpackAppTar(const std::filesystem::path &dir, const InstallPrograms &programs = InstallPrograms());
     static bool unpackAppTar(const Bytes &tarData, const std::filesystem::path &dir);
     // Writes the script as a new regular file, mode 0755; an entry of that
     // name (a link from the archive, say) is replaced, never written through.
     static bool save_shell(std::string script, std::string path);
-    static bool shellExec(std::string scriptPath, std::string &output, const ProgramStarted &started = {});
+    static bool shellExec(std::string scriptPath, std::string &output,
+                          const InstallPrograms &programs = InstallPrograms());
 
     // ---- Install ----
     // Recovers first from an install that a crash interrupted (see below).

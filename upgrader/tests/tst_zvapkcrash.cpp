@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 
 #include <functional>
@@ -122,11 +123,18 @@ private slots:
     void interruptedAfterCommitIsCompleted();
     void programsOfAKilledInstallAreEnded_data();
     void programsOfAKilledInstallAreEnded();
+    void failedInstallEndsItsPrograms_data();
+    void failedInstallEndsItsPrograms();
+    void unrelatedProgramInAReusedGroupLivesOn();
+    void unknownStateKeepsTheBackup_data();
+    void unknownStateKeepsTheBackup();
+    void noProgramRunsBeforeItsTokenIsOnRecord();
     void diskIsWrittenBeforeEachStep_data();
     void diskIsWrittenBeforeEachStep();
 
 private:
-    QByteArray package(const QString &prefix, ZvApkVersion version, const QByteArray &postinst = QByteArray())
+    QByteArray package(const QString &prefix, ZvApkVersion version, const QByteArray &postinst = QByteArray(),
+                       const QByteArray &preinst = QByteArray())
     {
         const QString folder = m_sandbox.root() + QStringLiteral("/src-") + prefix;
         writeTree(folder, prefix, 30);
@@ -134,6 +142,7 @@ private:
         parts.version = version;
         parts.tar = ZvApkFixture::tarOf(folder);
         parts.postinst = postinst.toBase64();
+        parts.preinst = preinst.toBase64();
         return m_fixture.assemble(parts);
     }
     QMap<QString, QString> shapeOfTree(const QString &prefix) const
@@ -261,15 +270,20 @@ void ZvApkCrashTest::interruptedAfterCommitIsCompleted()
 }
 
 // The installer's process alone is killed while one of its programs runs;
-// that program lives on, made slow here: it goes on writing for seconds. The
-// recovery, at the next start or before the next install, ends it before it
-// puts the tree right, so nothing of the aborted package turns up later.
+// that program lives on, and so does whatever an earlier program of the
+// install left running. Each is made to write into the tree late: the slow
+// program by itself after seconds, the pre-install script's background child
+// once the test has seen the recovery through. The recovery, at the next
+// start or before the next install, ends them all before it puts the tree
+// right, so nothing of the aborted package turns up later.
 void ZvApkCrashTest::programsOfAKilledInstallAreEnded_data()
 {
     QTest::addColumn<QString>("slowProgram");
     QTest::addColumn<bool>("recoverAtStart");
     QTest::newRow("post-install script, then the start") << "postinst" << true;
     QTest::newRow("tar, then the next install at once") << "tar" << false;
+    QTest::newRow("pre-install script's child, then the start") << "preinst child" << true;
+    QTest::newRow("pre-install script's child, then the next install") << "preinst child" << false;
 }
 
 void ZvApkCrashTest::programsOfAKilledInstallAreEnded()
@@ -279,16 +293,18 @@ void ZvApkCrashTest::programsOfAKilledInstallAreEnded()
 
     const QString started = m_sandbox.root() + QStringLiteral("/slow-program-started");
     const QString slowOnce = m_sandbox.root() + QStringLiteral("/slow-once");
+    const QString recovered = m_sandbox.root() + QStringLiteral("/recovered");
     QFile::remove(started);
-    ZvApkInstall install;
+    QFile::remove(recovered);
+    ZvApkInstall install = m_fixture.prepare(QByteArray());
+    const QByteArray lateFile = install.target.toUtf8() + "/late-file";
     if (slowProgram == QLatin1String("postinst")) {
-        install = m_fixture.prepare(QByteArray());
         ZvApkFixture::writeFile(install.package,
                                 package(QStringLiteral("new"), {2, 0, 0},
                                         hostTool("touch") + started.toUtf8() + "\n" + hostTool("sleep") + "2\necho late > "
-                                                + install.target.toUtf8() + "/late-file\n"));
-    } else {
-        install = m_fixture.prepare(package(QStringLiteral("new"), {2, 0, 0}));
+                                                + lateFile + "\n"));
+    } else if (slowProgram == QLatin1String("tar")) {
+        ZvApkFixture::writeFile(install.package, package(QStringLiteral("new"), {2, 0, 0}));
         // The first unpack goes on writing into the temporary folder, by its
         // name, for five seconds after tar; later unpacks are plain tar.
         m_sandbox.setToolScript(QStringLiteral("taskset"),
@@ -297,6 +313,16 @@ void ZvApkCrashTest::programsOfAKilledInstallAreEnded()
                                 "  for i in $(seq 50); do mkdir -p \"$dir/aborted\" && : > \"$dir/aborted/$i\"; sleep 0.1; done\n"
                                 "fi\n\"$@\"\nexit $?\n");
         ZvApkFixture::writeFile(slowOnce, "");
+    } else {
+        // The pre-install script ends at once; its child waits in the
+        // background, and the install is killed during the post-install
+        // script.
+        const QByteArray child = "while [ ! -e " + recovered.toUtf8() + " ]; do " + hostTool("sleep") + "0.05; done; echo late > "
+                + lateFile;
+        ZvApkFixture::writeFile(install.package,
+                                package(QStringLiteral("new"), {2, 0, 0},
+                                        hostTool("touch") + started.toUtf8() + "\n" + hostTool("sleep") + "60\n",
+                                        "(" + child + ") </dev/null >/dev/null 2>&1 &\n"));
     }
     writeTree(install.target, QStringLiteral("old"), 30);
     const QMap<QString, QString> oldShape = ZvApkFixture::shapeOf(install.target);
@@ -321,13 +347,210 @@ void ZvApkCrashTest::programsOfAKilledInstallAreEnded()
         expected = shapeOfTree(QStringLiteral("next"));
         QCOMPARE(ZvApkFixture::shapeOf(install.target), expected);
     }
+    ZvApkFixture::writeFile(recovered, "");
 
-    // Past the moment the slow program would have written.
+    // Past the moment a program that still ran would have written.
     QTest::qWait(3000);
     QCOMPARE(ZvApkFixture::shapeOf(install.target), expected);
     QVERIFY(!QFileInfo::exists(install.temp));
     QVERIFY(!QFileInfo::exists(journal(install)));
     m_sandbox.setToolScript(QStringLiteral("taskset"), "shift 2\n\"$@\"\nexit $?\n");
+}
+
+// An install that fails by itself puts the tree back only once no program it
+// started can write into it any more: the pre-install script's background
+// child, waiting to write, is ended with it.
+void ZvApkCrashTest::failedInstallEndsItsPrograms_data()
+{
+    QTest::addColumn<bool>("preinstFails");
+    QTest::newRow("pre-install script fails") << true;
+    QTest::newRow("post-install script fails: rolled back") << false;
+}
+
+void ZvApkCrashTest::failedInstallEndsItsPrograms()
+{
+    QFETCH(bool, preinstFails);
+    const QString failed = m_sandbox.root() + QStringLiteral("/install-failed");
+    QFile::remove(failed);
+    ZvApkInstall install = m_fixture.prepare(QByteArray());
+    const QByteArray child = "while [ ! -e " + failed.toUtf8() + " ]; do " + hostTool("sleep") + "0.05; done; echo late > "
+            + install.target.toUtf8() + "/late-file";
+    ZvApkFixture::writeFile(install.package,
+                            package(QStringLiteral("new"), {2, 0, 0}, preinstFails ? QByteArray() : "exit 1\n",
+                                    "(" + child + ") </dev/null >/dev/null 2>&1 &\nexit " + (preinstFails ? "1" : "0")
+                                            + "\n"));
+    writeTree(install.target, QStringLiteral("old"), 3);
+    const QMap<QString, QString> oldShape = ZvApkFixture::shapeOf(install.target);
+    ZvApkFixture::writeFile(install.config, OldConfig);
+
+    ZvApkBuild build;
+    StdCapture err(2);
+    ZvApkFixture::run(build, install, m_fixture.publicKey());
+    QVERIFY(!install.result);
+    QVERIFY(!build.rollbackFailed);
+    ZvApkFixture::writeFile(failed, "");
+
+    // Past the moment the child would have written.
+    QTest::qWait(2000);
+    QCOMPARE(ZvApkFixture::shapeOf(install.target), oldShape);
+    QVERIFY(!QFileInfo::exists(journal(install)));
+}
+
+// An id that a program of the install had is handed, in the same boot, to an
+// unrelated program whose first process ends while its child runs on in the
+// group of that id. The install is then killed and recovered; the unrelated
+// child must live on. A private PID namespace makes the id come round.
+void ZvApkCrashTest::unrelatedProgramInAReusedGroupLivesOn()
+{
+    const QString dir = m_sandbox.root() + QStringLiteral("/reused");
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    ZvApkInstall install = m_fixture.prepare(QByteArray());
+    ZvApkFixture::writeFile(install.package,
+                            package(QStringLiteral("new"), {2, 0, 0}, QByteArray(),
+                                    "echo $$ > " + dir.toUtf8() + "/preinst-id\n"));
+    writeTree(install.target, QStringLiteral("old"), 30);
+    const QMap<QString, QString> oldShape = ZvApkFixture::shapeOf(install.target);
+    ZvApkFixture::writeFile(install.config, OldConfig);
+
+    // Inside the namespace: install until the copy of the new tree (the
+    // pre-install script has ended), hand its id to the unrelated program,
+    // kill the installer, recover, and say whether the unrelated child lives.
+    const QString script = dir + QStringLiteral("/run.sh");
+    ZvApkFixture::writeFile(script, R"sh(cd "$1"; shift
+"$@" > install.out &
+installer=$!
+until grep -qx paused install.out; do
+    kill -0 $installer 2>/dev/null || { echo "install ended early"; cat install.out; exit 1; }
+    sleep 0.05
+done
+echo $(($(cat preinst-id) - 1)) > /proc/sys/kernel/ns_last_pid
+setsid /bin/sh -c 'sleep 600 & echo $! > unrelated' &
+until [ -s unrelated ]; do sleep 0.05; done
+echo "preinst $(cat preinst-id) unrelated-group $(cut -d' ' -f5 /proc/$(cat unrelated)/stat)"
+{ kill -9 $installer; wait $installer; } 2>/dev/null
+)sh" + ZvApkChild::program().toUtf8() + R"sh( recover "$TEMP" "$TARGET" "$BACKUP" "$CONFIG"
+# A killed child stays a zombie of this shell until it is reaped.
+case "$(cut -d' ' -f3 /proc/$(cat unrelated)/stat 2>/dev/null)" in
+    ""|Z) echo "unrelated ended" ;;
+    *) echo "unrelated alive" ;;
+esac
+)sh");
+    QProcess namespaced;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), Sandbox::hostPath());
+    environment.insert(QStringLiteral("TEMP"), install.temp);
+    environment.insert(QStringLiteral("TARGET"), install.target);
+    environment.insert(QStringLiteral("BACKUP"), install.backup);
+    environment.insert(QStringLiteral("CONFIG"), install.config);
+    namespaced.setProcessEnvironment(environment);
+    namespaced.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    namespaced.start(Sandbox::hostTool(QStringLiteral("unshare")),
+                     QStringList{"-fp", "--mount-proc", "/bin/bash", script, dir}
+                             + QStringList{ZvApkChild::program()}
+                             + ZvApkChild::installArgs(install, m_fixture.publicKey(), 60));
+    QVERIFY(namespaced.waitForFinished(120000));
+    const QByteArrayList lines = namespaced.readAllStandardOutput().trimmed().split('\n');
+    QVERIFY2(lines.size() == 3, lines.join('\n').constData());
+
+    const QByteArrayList ids = lines.at(0).split(' ');
+    QVERIFY2(ids.size() == 4 && ids.at(1) == ids.at(3), lines.at(0).constData()); // the id came round
+    QVERIFY2(lines.at(1).startsWith("Interrupted app install rolled back: "), lines.at(1).constData());
+    QCOMPARE(lines.at(2), QByteArray("unrelated alive"));
+    QCOMPARE(ZvApkFixture::shapeOf(install.target), oldShape);
+}
+
+// A state that this installer never writes (damaged, or written by a later
+// version) may stand for any install: the recovery keeps the backup and the
+// state, says what it found, and every install refuses until it is resolved.
+void ZvApkCrashTest::unknownStateKeepsTheBackup_data()
+{
+    QTest::addColumn<QByteArray>("state");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("a later version's state") << QByteArray("verify\n") << QByteArray("verify\\n");
+    QTest::newRow("cut short") << QByteArray("repl") << QByteArray("repl");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("programs line of another form") << QByteArray("replace\nprograms 4242 1234 1c2d\n")
+                                                   << QByteArray("replace\\nprograms 4242 1234 1c2d\\n");
+    QTest::newRow("programs with a phase that runs none")
+            << QByteArray("backup\nprograms 0123456789abcdef0123456789abcdef\n")
+            << QByteArray("backup\\nprograms 0123456789abcdef0123456789abcdef\\n");
+    QTest::newRow("binary") << QByteArray("\x01\x02replace\n", 10) << QByteArray("??replace\\n");
+}
+
+void ZvApkCrashTest::unknownStateKeepsTheBackup()
+{
+    QFETCH(QByteArray, state);
+    QFETCH(QByteArray, shown);
+
+    ZvApkInstall install = m_fixture.prepare(package(QStringLiteral("next"), {1, 5, 0}));
+    writeTree(install.target, QStringLiteral("mixed"), 2);
+    writeTree(install.backup, QStringLiteral("old"), 2);
+    const QMap<QString, QString> backupShape = ZvApkFixture::shapeOf(install.backup);
+    const QMap<QString, QString> targetShape = ZvApkFixture::shapeOf(install.target);
+    ZvApkFixture::writeFile(install.config, OldConfig);
+    ZvApkFixture::writeFile(journal(install), state);
+
+    const QByteArray expected = "Recovery of an interrupted app install failed: unknown install state \"" + shown
+            + "\"; the backup is kept in " + install.backup.toUtf8() + ", the install state in "
+            + journal(install).toUtf8();
+    const ZvApkChild::Result start = ZvApkChild::run(ZvApkChild::program(), ZvApkChild::recoverArgs(install));
+    QCOMPARE(start.exitCode, 1);
+    QCOMPARE(start.lines, QByteArrayList{expected});
+
+    ZvApkBuild build;
+    StdCapture err(2);
+    ZvApkFixture::run(build, install, m_fixture.publicKey());
+    QVERIFY(!install.result);
+    QVERIFY(build.rollbackFailed);
+    QCOMPARE(install.reports.last().msg, (expected + "\n").toStdString());
+
+    QCOMPARE(ZvApkFixture::shapeOf(install.backup), backupShape);
+    QCOMPARE(ZvApkFixture::shapeOf(install.target), targetShape);
+    QCOMPARE(ZvApkFixture::readFile(journal(install)), state);
+    QCOMPARE(ZvApkFixture::readFile(install.config), OldConfig);
+}
+
+// The token by which the recovery finds the install's programs must be on
+// the disk before the first program runs; when it cannot be recorded, tar
+// never runs and the install fails with the reason.
+void ZvApkCrashTest::noProgramRunsBeforeItsTokenIsOnRecord()
+{
+    ZvApkInstall install = m_fixture.prepare(package(QStringLiteral("new"), {2, 0, 0}));
+    writeTree(install.target, QStringLiteral("old"), 3);
+    const QMap<QString, QString> oldShape = ZvApkFixture::shapeOf(install.target);
+    ZvApkFixture::writeFile(install.config, OldConfig);
+    m_sandbox.clearCalls();
+
+    // Once the backup is complete, the state's temporary file becomes a
+    // folder that cannot be replaced.
+    const QString blocker = journal(install) + QStringLiteral(".tmp");
+    ZvApkBuild build;
+    StdCapture err(2);
+    install.result = build.upgrade(
+            install.str(install.package), m_fixture.publicKey().toStdString(), install.str(install.temp),
+            install.str(install.target), install.str(install.backup), install.str(install.config),
+            [&](float pct, int code, const std::string &msg, bool busy) {
+                install.reports.append(ZvApkReport{pct, code, msg, busy});
+                if (pct >= 40 && !QFileInfo::exists(blocker))
+                    ZvApkFixture::writeFile(blocker + QStringLiteral("/in-the-way"), "");
+            },
+            [] { return 50; });
+
+    QVERIFY(!install.result);
+    const std::string &reason = install.reports.last().msg;
+    QVERIFY2(reason.find("Unexpected error: ") == 0 && reason.find("cannot record the install state") != std::string::npos,
+             reason.c_str());
+    QVERIFY(m_sandbox.calls(QStringLiteral("taskset")).isEmpty());
+    QCOMPARE(ZvApkFixture::shapeOf(install.target), oldShape);
+    QCOMPARE(ZvApkFixture::readFile(journal(install)), QByteArray("backup\n"));
+
+    // The next start finds the install still making its backup.
+    QDir(blocker).removeRecursively();
+    const ZvApkChild::Result start = ZvApkChild::run(ZvApkChild::program(), ZvApkChild::recoverArgs(install));
+    QCOMPARE(start.exitCode, 0);
+    QCOMPARE(ZvApkFixture::shapeOf(install.target), oldShape);
+    QVERIFY(!QFileInfo::exists(journal(install)));
 }
 
 // A power loss keeps only what reached the disk. The installer's calls,

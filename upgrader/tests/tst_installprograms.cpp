@@ -1,0 +1,115 @@
+// The programs of an install carry its token, and whatever they start
+// inherits it; ending them reaches every such process, wherever it went, and
+// no process without the token.
+#include "installprograms.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <future>
+
+namespace {
+
+// Running, not ended and not a zombie waiting for its parent.
+bool isLive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const int nameEnd = line.lastIndexOf(')');
+    return nameEnd > 0 && line.mid(nameEnd + 2, 1) != "Z";
+}
+
+// A program of another kind, started by the test itself.
+qint64 startOutsider(const QString &token)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!token.isEmpty())
+        environment.insert(QLatin1String(InstallPrograms::TokenVariable), token);
+    process.setProcessEnvironment(environment);
+    process.setProgram(QStringLiteral("/bin/sleep"));
+    process.setArguments({QStringLiteral("60")});
+    qint64 pid = 0;
+    return process.startDetached(&pid) ? pid : 0;
+}
+
+} // namespace
+
+class InstallProgramsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void endsEveryHolderAndNoOneElse();
+    void recordedTokenMustBeOne_data();
+    void recordedTokenMustBeOne();
+};
+
+void InstallProgramsTest::endsEveryHolderAndNoOneElse()
+{
+    QTemporaryDir dir;
+    const QString ids = dir.filePath(QStringLiteral("ids"));
+    const InstallPrograms programs;
+    const qint64 noToken = startOutsider(QString());
+    const qint64 otherInstall = startOutsider(QString::fromStdString(InstallPrograms().token()));
+    QVERIFY(noToken > 0 && otherInstall > 0);
+
+    // A child in a session of its own, an orphan whose parent has ended, and
+    // the program itself.
+    const std::string script = "/usr/bin/setsid /bin/sleep 60 & echo $! >> " + ids.toStdString()
+            + "\n(/bin/sleep 60 & echo $! >> " + ids.toStdString() + ")\necho $$ >> " + ids.toStdString()
+            + "\nexec /bin/sleep 60\n";
+    std::future<int> status = std::async(std::launch::async, [&] { return programs.run({"/bin/sh", "-c", script}); });
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        QFile file(ids);
+        return file.open(QIODevice::ReadOnly) && file.readAll().count('\n') == 3;
+    }(), 60000);
+    QFile file(ids);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> started = file.readAll().trimmed().split('\n');
+
+    int ended = 0;
+    QVERIFY(programs.end(ended));
+    QCOMPARE(ended, 3);
+    for (const QByteArray &pid : started)
+        QVERIFY2(!isLive(pid.toLongLong()), pid.constData());
+    const int result = status.get();
+    QVERIFY(WIFSIGNALED(result) && WTERMSIG(result) == SIGKILL);
+
+    QVERIFY(isLive(noToken));
+    QVERIFY(isLive(otherInstall));
+    ::kill(pid_t(noToken), SIGKILL);
+    ::kill(pid_t(otherInstall), SIGKILL);
+}
+
+// A recorded token is taken only in the form the installer writes, so that a
+// damaged or forged record can match no process at all.
+void InstallProgramsTest::recordedTokenMustBeOne_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("as written") << "0123456789abcdef0123456789abcdef" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("a process id") << "4242" << false;
+    QTest::newRow("one digit short") << "0123456789abcdef0123456789abcde" << false;
+    QTest::newRow("upper case") << "0123456789ABCDEF0123456789ABCDEF" << false;
+    QTest::newRow("with a space") << "0123456789abcdef 123456789abcdef" << false;
+}
+
+void InstallProgramsTest::recordedTokenMustBeOne()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QCOMPARE(InstallPrograms::isToken(text.toStdString()), accepted);
+    if (!accepted)
+        QVERIFY_EXCEPTION_THROWN(InstallPrograms(text.toStdString()), std::invalid_argument);
+}
+
+QTEST_GUILESS_MAIN(InstallProgramsTest)
+#include "tst_installprograms.moc"
