@@ -63,8 +63,27 @@ esac
 
 # socat shuts down its sending side at the end of the record. The clock
 # command is answered with 30 bytes once its four programs have run (up to
-# 30 s each): wait for them. The other commands get no answer.
-if [ "$1" = settime ]; then wait=(-t 125); reply=",readbytes=30"; else wait=(-t 3); reply=""; fi
-dump=$(printf '%b' "$bytes" | socat "${wait[@]}" - "TCP:$host:12344$reply" | od -A d -t x1)
+# 30 s each): wait for them (TCPCMD_ACK_WAIT seconds, for tests). The other
+# commands get no answer.
+ack_wait=${TCPCMD_ACK_WAIT:-125}
+if [ "$1" = settime ]; then wait=(-t "$ack_wait"); reply=",readbytes=30"; else wait=(-t 3); reply=""; fi
+socat_errors=$(mktemp)
+trap 'rm -f "$socat_errors"' EXIT
+status=0
+dump=$(printf '%b' "$bytes" | socat "${wait[@]}" - "TCP:$host:12344$reply" 2>"$socat_errors" | od -A d -t x1) ||
+    status=$?
+cat "$socat_errors" >&2
 # Without any byte back, od prints only its closing offset: show nothing then.
 [ "$dump" = 0000000 ] || printf '%s\n' "$dump"
+
+# The acknowledgement: command 1, six zero fields, "ok".
+ack=$({ printf '\x01'; head -c 27 /dev/zero; printf ok; } | od -A d -t x1)
+if grep -qE ' E (connect|getaddrinfo)\(' "$socat_errors"; then
+    echo "tcpcmd.sh: cannot reach the command server at $host:12344;" \
+        "it listens only while it is switched on from the hardware-test page" >&2
+elif [ "$1" = settime ] && [ "$dump" != "$ack" ]; then
+    echo "tcpcmd.sh: settime: no acknowledgement came from $host:12344 (the connection closed," \
+        "or nothing came within $ack_wait s): the clock may not be set" >&2
+    status=1
+fi
+exit "$status"

@@ -36,11 +36,11 @@ fs::path parentOf(const fs::path &file)
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
 
-int createNew(const fs::path &file)
+int createNew(const fs::path &file, mode_t mode)
 {
     if (::unlink(file.c_str()) != 0 && errno != ENOENT)
         return -1;
-    return ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
 bool writeAll(int fd, const char *data, std::size_t size)

@@ -29,8 +29,9 @@ std::filesystem::path parentOf(const std::filesystem::path &file);
 
 // A file of the given name made anew: whatever entry had that name (a file,
 // or a link that would otherwise be written through) is unlinked first, and
-// the new one is created exclusively, without following links. -1 on error.
-int createNew(const std::filesystem::path &file);
+// the new one is created exclusively, without following links, with `mode`
+// (less the umask). -1 on error.
+int createNew(const std::filesystem::path &file, mode_t mode = 0600);
 
 // Writes all of `data`; false with errno set otherwise.
 bool writeAll(int fd, const char *data, std::size_t size);

@@ -23,11 +23,13 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <tuple>
+#include <utility>
 
 const std::string MagicHead = "ZvApkV1.0";
 
@@ -160,6 +162,54 @@ private:
     bool m_kernelCopy = true;
     std::vector<char> m_buffer;
 };
+
+using Piece = std::pair<const void *, std::size_t>;
+
+// Writes a package to `path`. A regular file, or a new one, is written beside
+// its final name and renamed over it once every byte is on the disk: a failed
+// write keeps an earlier package and leaves no partial one. Anything else at
+// the path (a device such as /dev/full, a pipe) is written in place, because
+// a rename would replace the device itself. Links are followed, as writing
+// through them would. Returns false when the file cannot be created; throws
+// when the package cannot be written completely.
+bool writePackage(const std::string &path, std::initializer_list<Piece> pieces)
+{
+    std::error_code unresolved;
+    fs::path target = fs::canonical(path, unresolved);
+    if (unresolved)
+        target = path;
+    struct stat existing {};
+    const bool found = ::stat(target.c_str(), &existing) == 0;
+    const bool inPlace = found && !S_ISREG(existing.st_mode);
+    const fs::path written = inPlace ? target : DurableFile::temporaryOf(target);
+    DurableFile::Descriptor fd(inPlace ? ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC)
+                                           : DurableFile::createNew(written, 0666));
+    if (fd.fd < 0)
+        return false;
+
+    std::error_code error;
+    const auto check = [&error](bool done) {
+        if (!error && !done)
+            error = std::error_code(errno, std::generic_category());
+    };
+    if (found && !inPlace)
+        check(::fchmod(fd.fd, existing.st_mode & 07777) == 0);
+    for (const Piece &piece : pieces) {
+        if (!error)
+            check(DurableFile::writeAll(fd.fd, static_cast<const char *>(piece.first), piece.second));
+    }
+    if (!error && !inPlace)
+        check(::fsync(fd.fd) == 0);
+    check(fd.close() == 0);
+    if (!error && !inPlace)
+        error = DurableFile::renameSynced(written, target);
+    if (error) {
+        if (!inPlace)
+            ::unlink(written.c_str());
+        throw fs::filesystem_error("cannot write the package", path, error);
+    }
+    return true;
+}
 
 // Removes everything inside a folder but keeps the folder itself, which may
 // be a mount point; makes the folder when it is missing.
@@ -367,18 +417,12 @@ bool ZvApkBuild::createZvApk(const std::string &tarPath, const std::string &outP
     header.preinstSize = static_cast<uint32_t>(preinst.size());
     header.postinstSize = static_cast<uint32_t>(postinst.size());
 
-    std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
-    if (!out.is_open())
+    if (!writePackage(outPath, {{&header, sizeof header},
+                                {signature.data(), signature.size()},
+                                {preinst.data(), preinst.size()},
+                                {postinst.data(), postinst.size()},
+                                {tar.data(), tar.size()}}))
         return false;
-    const auto put = [&out](const Bytes &bytes) {
-        out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    };
-    out.write(reinterpret_cast<const char *>(&header), sizeof header);
-    put(signature);
-    put(preinst);
-    put(postinst);
-    put(tar);
-    out.close();
 
     const uint64_t total = sizeof header + signature.size() + preinst.size() + postinst.size() + tar.size();
     std::cout << "Created " << outPath << " total size=" << total << " bytes\n";

@@ -109,6 +109,10 @@ public:
     ZvApkBuild() = default;
 
     // ---- Format, hashing and signing ----
+    // Writes a package; false when the tar file or the output cannot be
+    // opened. Signing failures throw std::runtime_error, and a package that
+    // cannot be written completely throws std::filesystem::filesystem_error
+    // naming the output; an earlier file at the output path is then kept.
     bool createZvApk(const std::string &tarPath, const std::string &outPath, const ZvApkVersion &version,
                      const std::string &privateKeyPath, const std::string &scriptDir);
     static Bytes signData(const std::string &data, const std::string &privateKeyPath);

@@ -34,9 +34,10 @@ check() { # description, expected, actual
     fi
 }
 
-# listen SOCAT_ADDRESS: one connection on 127.0.0.1:12344, served by the address.
+# listen SOCAT_ADDRESS [SOCAT_OPTION...]: one connection on 127.0.0.1:12344,
+# served by the address.
 listen() {
-    socat TCP-LISTEN:12344,bind=127.0.0.1,reuseaddr "$1" &
+    socat "${@:2}" TCP-LISTEN:12344,bind=127.0.0.1,reuseaddr "$1" &
     listener=$!
     local i
     for ((i = 0; i < 500; i++)); do
@@ -108,10 +109,41 @@ while IFS=$'\t' read -r text fields; do
     # shellcheck disable=SC2086 # the fields are meant to split
     check "\"$text\": record sent" "$(record_hex $fields)" "$(hex "$work/sent")"
     check "\"$text\": acknowledgement printed" "$(od -A d -t x1 "$work/ack")" "$out"
+    check "\"$text\": nothing on standard error" "" "$err"
 done <<'TIMES'
 2025-03-07 08:05:09	1 2025 3 7 8 5 9
 2024-02-29 23:59:59	1 2024 2 29 23 59 59
 TIMES
+
+# Without the acknowledgement settime fails and says so.
+no_ack="tcpcmd.sh: settime: no acknowledgement came from 127.0.0.1:12344 (the connection closed, or nothing came within 1 s): the clock may not be set"
+check_no_ack() { # case
+    check "$1: exit status" 1 "$status"
+    check "$1: nothing on standard output" "" "$out"
+    check "$1: says so" "$no_ack" "$err"
+}
+listen SYSTEM:true
+TCPCMD_ACK_WAIT=1 run settime "2025-03-07 08:05:09"
+served
+check_no_ack "server that closes at once"
+
+# A server that stays silent for 40 s: settime gives up after its wait (1 s
+# here), long before.
+listen "SYSTEM:echo \$\$ >$work/silent.pid; exec sleep 40" -t 40
+started=$SECONDS
+TCPCMD_ACK_WAIT=1 run settime "2025-03-07 08:05:09"
+check "silent server: gave up after the wait" yes "$( ((SECONDS - started < 20)) && echo yes || echo no)"
+kill "$(cat "$work/silent.pid")"
+served
+check_no_ack "silent server"
+
+# Nothing listening: socat's own line, then where the server is switched on.
+run poweroff
+check "nothing listening: exit status" 1 "$status"
+check "nothing listening: socat's line" yes "$(grep -q ' E connect(.*Connection refused' <<<"$err" && echo yes || echo "no: $err")"
+check "nothing listening: names host, port and the switch" \
+    "tcpcmd.sh: cannot reach the command server at 127.0.0.1:12344; it listens only while it is switched on from the hardware-test page" \
+    "$(tail -n 1 <<<"$err")"
 
 # A command without an answer prints nothing.
 listen "SYSTEM:head -c 28 >$work/sent"

@@ -8,6 +8,31 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Mounts an 8 KiB tmpfs on `dir`, smaller than any package. The mount lives
+// in a mount namespace of this thread's own, which the packer inherits: the
+// machine's mount table never sees it, even when the test dies.
+bool mountFullDisk(const QString &dir)
+{
+    return ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0
+            && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 && QDir().mkpath(dir)
+            && ::mount("zvapkpack-test", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=8k") == 0;
+}
+
+bool isCharacterDevice(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+} // namespace
+
 class ZvApkPackTest : public QObject
 {
     Q_OBJECT
@@ -19,6 +44,7 @@ public:
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void acceptsTarFormats_data();
     void acceptsTarFormats();
     void refusals_data();
@@ -45,6 +71,7 @@ private:
 
     QString m_work;
     ZvApkFixture m_fixture;
+    bool m_fullDisk = false;
 };
 
 void ZvApkPackTest::initTestCase()
@@ -57,6 +84,22 @@ void ZvApkPackTest::initTestCase()
     ZvApkFixture::writeFile(path(QStringLiteral("notes.txt")), QByteArray("release notes\n").repeated(100));
     ZvApkFixture::writeFile(path(QStringLiteral("empty")), QByteArray());
     QVERIFY(QDir().mkpath(path(QStringLiteral("outdir"))));
+    // Private keys that cannot sign: one behind a pass phrase, one whose
+    // algorithm takes no SHA-256 digest.
+    const QString openssl = Sandbox::hostTool(QStringLiteral("openssl"));
+    QCOMPARE(QProcess::execute(openssl, {"pkey", "-in", m_fixture.privateKey(), "-aes256", "-passout", "pass:secret",
+                                         "-out", path(QStringLiteral("encrypted.pem"))}),
+             0);
+    QCOMPARE(QProcess::execute(openssl,
+                               {"genpkey", "-algorithm", "ED25519", "-out", path(QStringLiteral("ed25519.pem"))}),
+             0);
+    m_fullDisk = mountFullDisk(path(QStringLiteral("full")));
+}
+
+void ZvApkPackTest::cleanupTestCase()
+{
+    if (m_fullDisk)
+        QCOMPARE(::umount(QFile::encodeName(path(QStringLiteral("full"))).constData()), 0);
 }
 
 void ZvApkPackTest::acceptsTarFormats_data()
@@ -91,16 +134,26 @@ void ZvApkPackTest::refusals_data()
     QTest::addColumn<QString>("error");
 
     const QString key = m_fixture.privateKey(), tar = path(QStringLiteral("app.tar")), out = path(QStringLiteral("x.zvapk"));
-    const QString signError = QStringLiteral("cannot sign with private key %1: DigestSignInit failed"
-                                             " (it must be an unencrypted PEM private key)")
-                                      .arg(m_fixture.publicKey());
+    const auto noPrivateKey = [](const QString &file) {
+        return file + QStringLiteral(" holds no private key (--key takes a PEM private key)");
+    };
     const QString missing = QStringLiteral(": No such file or directory");
+    const QString full = QStringLiteral(": No space left on device");
 
     QTest::newRow("missing key") << path("missing.pem") << tar << out << QString() << false
                                  << "cannot read private key " + path("missing.pem") + missing;
-    QTest::newRow("key that cannot sign") << m_fixture.publicKey() << tar << out << QString() << false << signError;
-    QTest::newRow("key that cannot sign, earlier package kept")
-            << m_fixture.publicKey() << tar << out << QString() << true << signError;
+    QTest::newRow("public key as key") << m_fixture.publicKey() << tar << out << QString() << false
+                                       << noPrivateKey(m_fixture.publicKey());
+    QTest::newRow("public key as key, earlier package kept")
+            << m_fixture.publicKey() << tar << out << QString() << true << noPrivateKey(m_fixture.publicKey());
+    QTest::newRow("text file as key") << path("notes.txt") << tar << out << QString() << false
+                                      << noPrivateKey(path("notes.txt"));
+    QTest::newRow("encrypted key") << path("encrypted.pem") << tar << out << QString() << false
+                                   << "private key " + path("encrypted.pem")
+                    + " is encrypted (--key takes a PEM private key without a pass phrase)";
+    QTest::newRow("key that cannot sign SHA-256") << path("ed25519.pem") << tar << out << QString() << false
+                                                  << "cannot sign with private key " + path("ed25519.pem")
+                    + ": DigestSignInit failed (--key takes an RSA private key)";
     QTest::newRow("missing input folder") << key << path("no-such-tree") << out << QString() << false
                                           << "cannot read input " + path("no-such-tree") + missing;
     QTest::newRow("text file as input") << key << path("notes.txt") << out << QString() << false
@@ -113,6 +166,13 @@ void ZvApkPackTest::refusals_data()
                                            << "cannot write package " + path("no-such-dir/x.zvapk") + missing;
     QTest::newRow("output is a folder") << key << tar << path("outdir") << QString() << false
                                         << "cannot write package " + path("outdir") + ": Is a directory";
+    QTest::newRow("full disk") << key << tar << path("full/x.zvapk") << QString() << false
+                               << "cannot write package " + path("full/x.zvapk") + full;
+    QTest::newRow("full disk, earlier package kept") << key << tar << path("full/x.zvapk") << QString() << true
+                                                     << "cannot write package " + path("full/x.zvapk") + full;
+    // Written in place: a package renamed over it would replace the device.
+    QTest::newRow("output is /dev/full") << key << tar << "/dev/full" << QString() << false
+                                         << "cannot write package /dev/full" + full;
 }
 
 void ZvApkPackTest::refusals()
@@ -124,7 +184,10 @@ void ZvApkPackTest::refusals()
     QFETCH(bool, outExists);
     QFETCH(QString, error);
 
-    QFile::remove(out);
+    if (out.startsWith(path(QStringLiteral("full/"))) && !m_fullDisk)
+        QSKIP("the 8 KiB tmpfs could not be mounted (that needs root)");
+    if (out.startsWith(m_work))
+        QFile::remove(out);
     const QByteArray earlier = "an earlier package";
     if (outExists)
         ZvApkFixture::writeFile(out, earlier);
@@ -138,8 +201,14 @@ void ZvApkPackTest::refusals()
     QCOMPARE(run.out, QByteArray());
     if (outExists)
         QCOMPARE(ZvApkFixture::readFile(out), earlier);
-    else
+    else if (out.startsWith(m_work))
         QVERIFY2(!QFileInfo(out).isFile(), "a failed run leaves no package file");
+    else
+        QVERIFY2(isCharacterDevice(out), "a device as the output is still the device");
+    const QFileInfo written(out);
+    const QStringList beside = QDir(written.path()).entryList({written.fileName() + QStringLiteral("?*")},
+                                                              QDir::AllEntries | QDir::System);
+    QCOMPARE(beside, QStringList()); // no partial package next to it either
 }
 
 ZV_SANDBOXED_TEST_MAIN(ZvApkPackTest, QCoreApplication)

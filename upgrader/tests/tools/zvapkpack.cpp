@@ -4,6 +4,8 @@
 // A directory is archived first (tar -cf, entries relative to the directory);
 // any other input must be a tar archive. Every path is checked before the
 // package is written, and an error names the path and what is wrong with it.
+// A package that cannot be written completely (a full disk) is an error too,
+// and leaves an earlier file at the output path as it was.
 #include "zvapkbuild.h"
 
 #include <QCommandLineParser>
@@ -14,7 +16,14 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -52,6 +61,32 @@ QString unreadable(const QString &what, const QString &path)
     return QStringLiteral("cannot read %1 %2: %3").arg(what, path, file.errorString());
 }
 
+// Asked for a pass phrase: notes that the key is encrypted and gives none.
+int refusePassPhrase(char *, int, int, void *asked)
+{
+    *static_cast<bool *>(asked) = true;
+    return -1;
+}
+
+// Why a readable key file cannot sign, in plain words, or an empty text when
+// it holds an unencrypted private key.
+QString notPrivateKey(const QString &path)
+{
+    QFile file(path);
+    const QByteArray pem = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const std::unique_ptr<BIO, decltype(&BIO_free)> source(BIO_new_mem_buf(pem.constData(), pem.size()), &BIO_free);
+    bool encrypted = false;
+    const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+            PEM_read_bio_PrivateKey(source.get(), nullptr, refusePassPhrase, &encrypted), &EVP_PKEY_free);
+    ERR_clear_error();
+    if (key)
+        return QString();
+    if (encrypted)
+        return QStringLiteral("private key %1 is encrypted (--key takes a PEM private key without a pass phrase)")
+                .arg(path);
+    return QStringLiteral("%1 holds no private key (--key takes a PEM private key)").arg(path);
+}
+
 // Why an input that is no folder cannot be packed, or an empty text when it
 // is a tar archive.
 QString notTarArchive(const QString &path)
@@ -72,6 +107,8 @@ QString inputProblem(const PackJob &job)
     QString problem = QFileInfo(job.input).isDir() ? QString() : notTarArchive(job.input);
     if (problem.isEmpty())
         problem = unreadable(QStringLiteral("private key"), job.key);
+    if (problem.isEmpty())
+        problem = notPrivateKey(job.key);
     for (const QString &script : {job.pre, job.post}) {
         if (problem.isEmpty() && !script.isEmpty())
             problem = unreadable(QStringLiteral("script"), script);
@@ -81,12 +118,14 @@ QString inputProblem(const PackJob &job)
 
 // Why the package cannot be written, or an empty text when it can. Opening
 // for appending creates a missing file but leaves an existing one as it is
-// until the package replaces it; `created` tells which happened.
+// until the package replaces it; `created` tells which happened. A device
+// (or a pipe) has no end to append at and is only opened.
 QString unwritable(const QString &path, bool &created)
 {
     QFile file(path);
     created = !file.exists();
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+    const bool special = !created && !QFileInfo(path).isFile();
+    if (file.open(special ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::Append))
         return QString();
     created = false;
     return QStringLiteral("cannot write package %1: %2").arg(path, file.errorString());
@@ -125,8 +164,11 @@ QString pack(const PackJob &job, const QString &work)
                                job.version, QFile::encodeName(job.key).toStdString(),
                                QFile::encodeName(work).toStdString()))
             return QStringLiteral("cannot pack %1 into %2").arg(tarFile, job.out);
+    } catch (const std::filesystem::filesystem_error &e) {
+        return QStringLiteral("cannot write package %1: %2")
+                .arg(job.out, QString::fromLocal8Bit(e.code().message().c_str()));
     } catch (const std::exception &e) {
-        return QStringLiteral("cannot sign with private key %1: %2 (it must be an unencrypted PEM private key)")
+        return QStringLiteral("cannot sign with private key %1: %2 (--key takes an RSA private key)")
                 .arg(job.key, QString::fromLocal8Bit(e.what()));
     }
     return QString();
