@@ -23,13 +23,22 @@ if ! flock -n "$lock_fd"; then
             "end that run first (Ctrl+C in its terminal)" >&2
     else
         echo "run.sh: the sandbox $root is still in use by programs of an ended run (run.sh pid $holder)," \
-            "such as its simulated boards or Xvfb; end them first" >&2
+            "such as its simulated boards, Xvfb or the upgrader; end them first:" \
+            "they hold $lock open, and 'kill \$(fuser $lock 2>/dev/null)' ends them" >&2
     fi
     exit 1
 fi
 echo $$ > "$lock"
 
 bash scripts/setup-deps.sh
+
+# A display that does not answer would only end in Qt's abort after the build.
+if [ -n "${DISPLAY:-}" ] && ! timeout 10 xdpyinfo >/dev/null 2>&1; then
+    echo "run.sh: the display $DISPLAY does not answer; the upgrader needs a display" \
+        "(unset DISPLAY to run it under Xvfb)" >&2
+    exit 1
+fi
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
 

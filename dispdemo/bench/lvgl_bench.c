@@ -196,15 +196,17 @@ int main(int argc, char ** argv)
         fprintf(stderr, "a run failed (floor %.3f s, scene %.3f s)\n", floor_cpu, scene_cpu);
         return 1;
     }
-    printf("floor (upload + present every 33 ms): %6.1f ms CPU per s\n", floor_cpu * 1000.0 / seconds);
-    printf("boot screen with spinner:             %6.1f ms CPU per s\n", scene_cpu * 1000.0 / seconds);
-    printf("ratio: %.2f\n", scene_cpu / floor_cpu);
-    printf("goal: ratio <= 1.50: %s\n", scene_cpu / floor_cpu <= GOAL_RATIO ? "met" : "not met");
 
+    /* The redraw times come first, so that the goal's verdict is the last line. */
     fflush(stdout);
     pid_t pid = fork();
     if(pid == 0) _exit(run_redraw_timing());
     int status;
     waitpid(pid, &status, 0);
+
+    printf("floor (upload + present every 33 ms): %6.1f ms CPU per s\n", floor_cpu * 1000.0 / seconds);
+    printf("boot screen with spinner:             %6.1f ms CPU per s\n", scene_cpu * 1000.0 / seconds);
+    printf("ratio: %.2f\n", scene_cpu / floor_cpu);
+    printf("goal: ratio <= 1.50: %s\n", scene_cpu / floor_cpu <= GOAL_RATIO ? "met" : "not met");
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

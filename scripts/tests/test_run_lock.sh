@@ -39,7 +39,7 @@ while IFS='|' read -r holder message; do
     check "holder $holder: the sandbox is left alone" "the first run's files" "$(cat "$sandbox/marker")"
 done <<EOF_CASES
 $$|is in use by another run (run.sh pid PID); end that run first (Ctrl+C in its terminal)
-$ended|is still in use by programs of an ended run (run.sh pid PID), such as its simulated boards or Xvfb; end them first
+$ended|is still in use by programs of an ended run (run.sh pid PID), such as its simulated boards, Xvfb or the upgrader; end them first: they hold $work/sandbox.lock open, and 'kill \$(fuser $work/sandbox.lock 2>/dev/null)' ends them
 EOF_CASES
 ((failed == 0)) && echo "passed"
 exit $failed

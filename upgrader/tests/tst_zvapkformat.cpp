@@ -233,6 +233,19 @@ void ZvApkFormatTest::reader_data()
     QTest::newRow("script that is not base64 counts as absent")
             << make([](ZvApkParts &p) { p.preinst = "!!!!"; }) << own << true << 100.0f << installed;
 
+    // An EC P-256 key signs with ECDSA, its default scheme.
+    const QString openssl = Sandbox::hostTool(QStringLiteral("openssl"));
+    const QString ec = dir(QStringLiteral("ec-key"));
+    QVERIFY(runTool(openssl, {"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out",
+                              ec + "/private.pem"}));
+    QVERIFY(runTool(openssl, {"pkey", "-in", ec + "/private.pem", "-pubout", "-out", ec + "/public.pem"}));
+    ZvApkFixture::writeFile(ec + "/md5", md5);
+    QVERIFY(runTool(openssl, {"dgst", "-sha256", "-sign", ec + "/private.pem", "-out", ec + "/signature", ec + "/md5"}));
+    const QByteArray ecSignature = ZvApkFixture::readFile(ec + "/signature");
+    QTest::newRow("signed with an EC P-256 key")
+            << make([&](ZvApkParts &p) { p.signature = ecSignature; }) << ec + "/public.pem" << true << 100.0f
+            << installed;
+
     QTest::newRow("no package file") << QByteArray() << own << false << 0.0f << QByteArray("Open package failed!\n");
     QTest::newRow("short header") << valid.left(95) << own << false << 0.0f
                                   << QByteArray("Failed to read package header\n");
@@ -271,6 +284,8 @@ void ZvApkFormatTest::reader_data()
             << QByteArray("RSA signature verification failed!\n");
     QTest::newRow("signature by another key") << valid << m_fixture.otherPublicKey() << false << 5.0f
                                               << QByteArray("RSA signature verification failed!\n");
+    QTest::newRow("RSA signature, EC public key") << valid << ec + "/public.pem" << false << 5.0f
+                                                 << QByteArray("RSA signature verification failed!\n");
     QTest::newRow("no public key file") << valid << own + QStringLiteral(".missing") << false << 5.0f
                                         << QByteArray("RSA signature verification failed!\n");
     const QByteArray rawDigest = QCryptographicHash::hash(m_tar, QCryptographicHash::Md5);
