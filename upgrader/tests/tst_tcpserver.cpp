@@ -67,6 +67,19 @@ int connectThroughput()
     return connectLoopback(8888);
 }
 
+// Whether something accepts connections on a loopback port.
+bool listening(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool accepted = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return accepted;
+}
+
 // A peer as nc or socat is one: the record, then the end of its input, then
 // everything that comes back until the server closes.
 QByteArray halfClosingPeer(quint16 port, const QByteArray &record)
@@ -146,6 +159,25 @@ const QString ReceiveLine = QStringLiteral("-------------receive---------------"
 const QString SendLine = QStringLiteral("-------------send---------------");
 const QString EndLine = QStringLiteral("-------------end---------------");
 
+// Whether `lines` is `a` and `b` merged, each keeping its own order.
+bool isInterleaving(const QStringList &lines, const QStringList &a, const QStringList &b)
+{
+    if (lines.size() != a.size() + b.size())
+        return false;
+    // merged[i][j]: the first i + j lines are the first i of a and the first j of b
+    std::vector<std::vector<bool>> merged(size_t(a.size() + 1), std::vector<bool>(size_t(b.size() + 1), false));
+    merged[0][0] = true;
+    for (int i = 0; i <= a.size(); ++i) {
+        for (int j = 0; j <= b.size(); ++j) {
+            if (i > 0 && merged[size_t(i - 1)][size_t(j)] && a.at(i - 1) == lines.at(i + j - 1))
+                merged[size_t(i)][size_t(j)] = true;
+            if (j > 0 && merged[size_t(i)][size_t(j - 1)] && b.at(j - 1) == lines.at(i + j - 1))
+                merged[size_t(i)][size_t(j)] = true;
+        }
+    }
+    return merged[size_t(a.size())][size_t(b.size())];
+}
+
 } // namespace
 
 class TcpServerTest : public QObject
@@ -178,6 +210,8 @@ private slots:
     void slowReaderIsNotCutOff();
     void runsAliveAreBounded();
     void secondRunEndsWaitingFirst();
+    void laterOfTwoCloseRunsWins_data();
+    void laterOfTwoCloseRunsWins();
     void destroyingServerEndsServedRun();
     void lastingAcceptFailureIsPaced();
     void takenPortIsReported();
@@ -591,6 +625,111 @@ void TcpServerTest::secondRunEndsWaitingFirst()
     QTRY_COMPARE_WITH_TIMEOUT(handles(*m_reports).count(EndLine), 2, Patience);
     peer.join();
     QCOMPARE(handles(*m_reports).count("client connected"), 1);
+}
+
+// Two throughput commands close together: the later one wins, whatever
+// point the earlier run had reached. The earlier run ends as a stopped run
+// (only its end line if it had not taken the port yet), the later one alone
+// listens and serves the client, and no failure is reported.
+void TcpServerTest::laterOfTwoCloseRunsWins_data()
+{
+    QTest::addColumn<qint32>("first"); // the second is a command 4
+    QTest::addColumn<bool>("oneConnection");
+
+    QTest::newRow("receive, receive, on two connections") << 4 << false;
+    QTest::newRow("send, receive, on two connections") << 5 << false;
+    QTest::newRow("receive, receive, 2 ms apart on one connection") << 4 << true;
+    QTest::newRow("send, receive, 2 ms apart on one connection") << 5 << true;
+}
+
+void TcpServerTest::laterOfTwoCloseRunsWins()
+{
+    QFETCH(qint32, first);
+    QFETCH(bool, oneConnection);
+    const qint32 second = 4;
+
+    const QString startReceive = QStringLiteral("start net test, server receive data");
+    const QString startSend = QStringLiteral("start net test , server send data");
+    const auto starts = [&]() { return handles(*m_reports).filter(QRegularExpression("^start net test")); };
+
+    for (int round = 1; round <= 25; ++round) {
+        const QString where = QStringLiteral("round %1").arg(round);
+        m_reports->clear();
+        {
+            QTcpSocket one;
+            QTcpSocket two;
+            one.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+            QVERIFY(one.waitForConnected(Patience));
+            if (oneConnection) {
+                // Read apart: the server reads the first record before the
+                // second one comes, 2 ms later.
+                one.write(command(first));
+                one.flush();
+                QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 1, Patience);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                one.write(command(second));
+                one.flush();
+            } else {
+                two.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+                QVERIFY(two.waitForConnected(Patience));
+                one.write(command(first));
+                two.write(command(second));
+                one.flush();
+                two.flush();
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 2, Patience);
+        }
+
+        // Only the later run can take a client now: the earlier one was
+        // stopped before the later one started. On two connections the
+        // server may read either record first.
+        const bool laterReceives = starts().at(1) == startReceive;
+        std::atomic<bool> served{false};
+        std::atomic<bool> done{false};
+        std::thread peer([&]() {
+            const int fd = connectThroughput();
+            if (fd >= 0 && laterReceives) {
+                served = ::send(fd, "abc", 3, MSG_NOSIGNAL) == 3;
+            } else if (fd >= 0) {
+                char byte = 1;
+                served = ::recv(fd, &byte, 1, MSG_WAITALL) == 1 && byte == 0;
+                linger hardClose{1, 0}; // the send run stops at once
+                ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hardClose, sizeof(hardClose));
+            }
+            if (fd >= 0)
+                ::close(fd);
+            done = true;
+        });
+        const bool peerDone = QTest::qWaitFor([&done]() { return done.load(); }, Patience + 10000);
+        peer.join();
+        const auto seen = [&]() { return where + ": " + handles(*m_reports).join(" | "); };
+        QVERIFY2(peerDone && served, qPrintable(seen()));
+        QVERIFY2(QTest::qWaitFor([&]() { return handles(*m_reports).count(EndLine) == 2; }, Patience),
+                 qPrintable(seen()));
+
+        // Nothing listens on port 8888 once the later run has ended.
+        QVERIFY2(QTest::qWaitFor([]() { return !listening(8888); }, Patience), qPrintable(where));
+
+        QStringList lines;
+        for (const Report &report : reports(*m_reports)) {
+            QVERIFY2(std::get<1>(report) == 1,
+                     qPrintable(where + ": " + std::get<0>(report) + " reported a failure"));
+            const QString &line = std::get<0>(report);
+            if (line != QLatin1String("new client connect"))
+                lines << (line.startsWith("read:") ? QStringLiteral("read:") : line);
+        }
+        const bool earlierReceived = starts().at(0) == startReceive;
+        const QStringList earlier = {starts().at(0)};
+        const QStringList earlierListened = earlier + QStringList{
+                "waiting socket client connect", earlierReceived ? ReceiveLine : SendLine};
+        const QStringList later = laterReceives
+                ? QStringList{startReceive, "waiting socket client connect", ReceiveLine, "client connected",
+                              "read:", EndLine}
+                : QStringList{startSend, "waiting socket client connect", SendLine, EndLine};
+        QVERIFY2(isInterleaving(lines, earlier + QStringList{EndLine}, later)
+                         || isInterleaving(lines, earlierListened + QStringList{EndLine}, later),
+                 qPrintable(where + ": " + lines.join(" | ")));
+    }
 }
 
 void TcpServerTest::destroyingServerEndsServedRun()
