@@ -43,20 +43,29 @@ QByteArray command(qint32 cmd, const QVector<qint32> &fields = {})
     return record;
 }
 
+// One attempt to connect to a port on loopback: the socket, or -1.
+int connectOnce(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
 // Connects to a port on loopback, retrying while the port is set up.
 int connectLoopback(quint16 port)
 {
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < Patience) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0)
+        const int fd = connectOnce(port);
+        if (fd >= 0)
             return fd;
-        ::close(fd);
         QThread::msleep(20);
     }
     return -1;
@@ -70,14 +79,10 @@ int connectThroughput()
 // Whether something accepts connections on a loopback port.
 bool listening(quint16 port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool accepted = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
-    ::close(fd);
-    return accepted;
+    const int fd = connectOnce(port);
+    if (fd >= 0)
+        ::close(fd);
+    return fd >= 0;
 }
 
 // A peer as nc or socat is one: the record, then the end of its input, then
