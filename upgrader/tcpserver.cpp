@@ -224,14 +224,17 @@ bool TCPServer::process(const QString &program, const QStringList &arguments, QS
 void TCPServer::initCtcpServer()
 {
     makeRoomForRun();
-    // Only one run listens at a time: the previous one stops waiting for a
-    // client; if it is serving one, it finishes on its own thread.
+    // Only one run listens at a time, the newest: the previous one stops
+    // waiting for a client, or never takes the port if it has not yet; if it
+    // is serving a client, it finishes on its own thread. Each run keeps the
+    // direction of its own command.
     if (!workers.empty())
         workers.back().run->stop(false);
 
     Worker worker;
     worker.run = std::make_shared<ThroughputRun>();
     worker.run->stallLimitMs = stallLimitMs;
+    worker.run->receiving = receiveMode;
     worker.done = std::make_shared<std::atomic<bool>>(false);
     worker.thread = std::thread([this, run = worker.run, done = worker.done]() {
         cTcpServer(*run);
@@ -279,22 +282,37 @@ void TCPServer::cTcpServer(ThroughputRun &run)
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     address.sin_port = htons(ThroughputPort);
-    if (::bind(listenFd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) < 0) {
+    switch (run.listen(listenFd, address, 5)) {
+    case ThroughputRun::Listen::BindFailed:
         emit messageOut(QStringLiteral("socket bind failed"), 0, QString());
         ::close(listenFd);
         return;
-    }
-    if (::listen(listenFd, 5) < 0) {
+    case ThroughputRun::Listen::ListenFailed:
         emit messageOut(QStringLiteral("socket listen failed"), 0, QString());
         ::close(listenFd);
         return;
+    case ThroughputRun::Listen::Stopped:
+        // Stopped before it took the port, by a later run or by the
+        // server's end: it ends as a stopped run does, having waited for
+        // no one.
+        break;
+    case ThroughputRun::Listen::Listening:
+        serveOneClient(run, listenFd);
+        break;
     }
-    run.holdListener(listenFd);
 
+    emit messageOut(QStringLiteral("-------------end---------------"), 1, QString());
+    ::shutdown(listenFd, SHUT_RDWR);
+    run.close(listenFd);
+}
+
+// Waits for one client on the run's listening socket and serves it, unless
+// the run is stopped first.
+void TCPServer::serveOneClient(ThroughputRun &run, int listenFd)
+{
     emit messageOut(QStringLiteral("waiting socket client connect"), 1, QString());
-    const bool receiving = receiveMode;
-    emit messageOut(receiving ? QStringLiteral("-------------receive---------------")
-                              : QStringLiteral("-------------send---------------"),
+    emit messageOut(run.receiving ? QStringLiteral("-------------receive---------------")
+                                  : QStringLiteral("-------------send---------------"),
                     1, QString());
 
     while (!run.stopRequested()) {
@@ -307,17 +325,13 @@ void TCPServer::cTcpServer(ThroughputRun &run)
             continue;
         }
         run.holdClient(client);
-        if (receiving)
+        if (run.receiving)
             receiveRun(run, client);
         else
             sendRun(run, client);
         run.close(client);
         break;
     }
-
-    emit messageOut(QStringLiteral("-------------end---------------"), 1, QString());
-    ::shutdown(listenFd, SHUT_RDWR);
-    run.close(listenFd);
 }
 
 void TCPServer::receiveRun(ThroughputRun &run, int client)

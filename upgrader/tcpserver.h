@@ -75,6 +75,7 @@ private:
     };
 
     void cTcpServer(ThroughputRun &run);
+    void serveOneClient(ThroughputRun &run, int listenFd);
     void receiveRun(ThroughputRun &run, int client);
     void sendRun(ThroughputRun &run, int client);
     void reapFinishedWorkers();

@@ -19,12 +19,17 @@ void ThroughputRun::stop(bool abortClient)
     stopped.notify_all();
 }
 
-void ThroughputRun::holdListener(int fd)
+ThroughputRun::Listen ThroughputRun::listen(int fd, const sockaddr_in &address, int backlog)
 {
     const std::lock_guard<std::mutex> lock(mutex);
-    listenFd = fd;
     if (stopFlag)
-        ::shutdown(fd, SHUT_RDWR);
+        return Listen::Stopped;
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) < 0)
+        return Listen::BindFailed;
+    if (::listen(fd, backlog) < 0)
+        return Listen::ListenFailed;
+    listenFd = fd;
+    return Listen::Listening;
 }
 
 void ThroughputRun::holdClient(int fd)

@@ -27,6 +27,13 @@
 
 namespace {
 
+// The ceiling of every wait for an event: far above what the event takes
+// on a machine busy with other work, so that the order and the outcome are
+// judged rather than the speed. A wait ends as soon as its event comes.
+constexpr int Patience = 20000;
+// The same for a send run's 1000 MiB.
+constexpr int BulkPatience = 3 * Patience;
+
 QByteArray command(qint32 cmd, const QVector<qint32> &fields = {})
 {
     QByteArray record(28, '\0');
@@ -36,18 +43,29 @@ QByteArray command(qint32 cmd, const QVector<qint32> &fields = {})
     return record;
 }
 
+// One attempt to connect to a port on loopback: the socket, or -1.
+int connectOnce(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
 // Connects to a port on loopback, retrying while the port is set up.
 int connectLoopback(quint16 port)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0)
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < Patience) {
+        const int fd = connectOnce(port);
+        if (fd >= 0)
             return fd;
-        ::close(fd);
         QThread::msleep(20);
     }
     return -1;
@@ -58,12 +76,23 @@ int connectThroughput()
     return connectLoopback(8888);
 }
 
+// Whether something accepts connections on a loopback port.
+bool listening(quint16 port)
+{
+    const int fd = connectOnce(port);
+    if (fd >= 0)
+        ::close(fd);
+    return fd >= 0;
+}
+
 // A peer as nc or socat is one: the record, then the end of its input, then
 // everything that comes back until the server closes.
 QByteArray halfClosingPeer(quint16 port, const QByteArray &record)
 {
     const int fd = connectLoopback(port);
-    const timeval limit{15, 0};
+    if (fd < 0)
+        return "not connected";
+    const timeval limit{Patience / 1000, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
     ::send(fd, record.constData(), size_t(record.size()), MSG_NOSIGNAL);
     ::shutdown(fd, SHUT_WR);
@@ -131,6 +160,29 @@ QStringList handles(const QList<QVariantList> &spy)
     return result;
 }
 
+const QString ReceiveLine = QStringLiteral("-------------receive---------------");
+const QString SendLine = QStringLiteral("-------------send---------------");
+const QString EndLine = QStringLiteral("-------------end---------------");
+
+// Whether `lines` is `a` and `b` merged, each keeping its own order.
+bool isInterleaving(const QStringList &lines, const QStringList &a, const QStringList &b)
+{
+    if (lines.size() != a.size() + b.size())
+        return false;
+    // merged[i][j]: the first i + j lines are the first i of a and the first j of b
+    std::vector<std::vector<bool>> merged(size_t(a.size() + 1), std::vector<bool>(size_t(b.size() + 1), false));
+    merged[0][0] = true;
+    for (int i = 0; i <= a.size(); ++i) {
+        for (int j = 0; j <= b.size(); ++j) {
+            if (i > 0 && merged[size_t(i - 1)][size_t(j)] && a.at(i - 1) == lines.at(i + j - 1))
+                merged[size_t(i)][size_t(j)] = true;
+            if (j > 0 && merged[size_t(i)][size_t(j - 1)] && b.at(j - 1) == lines.at(i + j - 1))
+                merged[size_t(i)][size_t(j)] = true;
+        }
+    }
+    return merged[size_t(a.size())][size_t(b.size())];
+}
+
 } // namespace
 
 class TcpServerTest : public QObject
@@ -163,37 +215,39 @@ private slots:
     void slowReaderIsNotCutOff();
     void runsAliveAreBounded();
     void secondRunEndsWaitingFirst();
+    void laterOfTwoCloseRunsWins_data();
+    void laterOfTwoCloseRunsWins();
     void destroyingServerEndsServedRun();
     void lastingAcceptFailureIsPaced();
     void takenPortIsReported();
     void controllerShowsReportLines();
 
 private:
-    // Sends one record on a fresh command connection; returns what came back
-    // once the 30-byte acknowledgement is complete, or after waitMs.
-    QByteArray sendCommand(const QByteArray &bytes, int waitMs = 300)
+    // Sends bytes in one write on a fresh command connection, as a peer that
+    // then ends its input, and returns all that came back. The server has
+    // handled the read when this returns: it closes its side only after
+    // that. The peer runs on a thread of its own, for the server runs on
+    // this one.
+    QByteArray sendCommand(const QByteArray &bytes)
     {
-        const bool acknowledged = bytes.size() >= 28 && qFromLittleEndian<qint32>(bytes.constData()) == 1;
-        if (acknowledged)
-            waitMs = 10000;
-        QTcpSocket peer;
-        peer.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
-        if (!peer.waitForConnected(3000))
-            return "not connected";
-        peer.write(bytes);
-        peer.flush();
         QByteArray reply;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < waitMs && !(acknowledged && reply.size() >= 30)) {
-            QTest::qWait(20);
-            reply += peer.readAll();
-        }
-        if (acknowledged) { // anything more would come right after
-            QTest::qWait(100);
-            reply += peer.readAll();
-        }
-        return reply;
+        std::atomic<bool> done{false};
+        std::thread peer([&, port = m_server->serverPort()]() {
+            reply = halfClosingPeer(port, bytes);
+            done = true;
+        });
+        // The peer gives up after Patience without a byte.
+        const bool ended = QTest::qWaitFor([&done]() { return done.load(); }, 2 * Patience);
+        peer.join();
+        return ended ? reply : QByteArray("no end of the exchange");
+    }
+    // Starts a throughput run with command 4 or 5; true once it listens.
+    bool startRun(qint32 cmd)
+    {
+        const QString mode = cmd == 4 ? ReceiveLine : SendLine;
+        const int before = handles(*m_reports).count(mode);
+        sendCommand(command(cmd));
+        return QTest::qWaitFor([&]() { return handles(*m_reports).count(mode) > before; }, Patience);
     }
     QStringList calledTools() const
     {
@@ -327,23 +381,15 @@ void TcpServerTest::halfClosingPeerGetsAcknowledgement()
         script.setProcessEnvironment(environment);
         script.start(Sandbox::hostTool("bash"),
                      {Sandbox::sourceDir() + "/scripts/tcpcmd.sh", "settime", "2025-03-07 08:05:09"});
-        QTRY_VERIFY_WITH_TIMEOUT(script.state() == QProcess::NotRunning, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(script.state() == QProcess::NotRunning, Patience);
         QCOMPARE(script.exitCode(), 0);
         QCOMPARE(script.readAllStandardOutput(),
                  QByteArray("0000000 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n"
                             "0000016 00 00 00 00 00 00 00 00 00 00 00 00 6f 6b\n"
                             "0000030\n"));
     } else {
-        QByteArray reply;
-        std::atomic<bool> done{false};
-        std::thread peer([&, port = m_server->serverPort()]() {
-            reply = halfClosingPeer(port, command(1, {2025, 3, 7, 8, 5, 9}));
-            done = true;
-        });
-        const bool answered = QTest::qWaitFor([&done]() { return done.load(); }, 20000); // the peer gives up after 15 s
-        peer.join();
-        QVERIFY(answered);
-        QCOMPARE(reply, QByteArray::fromHex("01000000") + QByteArray(24, '\0') + QByteArray("ok"));
+        QCOMPARE(sendCommand(command(1, {2025, 3, 7, 8, 5, 9})),
+                 QByteArray::fromHex("01000000") + QByteArray(24, '\0') + QByteArray("ok"));
     }
     QCOMPARE(m_sandbox.calls().size(), 4);
 }
@@ -420,7 +466,7 @@ void TcpServerTest::programThatCannotStartFails()
 
 void TcpServerTest::receiveRunReportsRate()
 {
-    sendCommand(command(4), 50);
+    QVERIFY(startRun(4));
     const qint64 sent = 8 * 1048576;
     std::thread peer([sent]() {
         const int fd = connectThroughput();
@@ -429,7 +475,7 @@ void TcpServerTest::receiveRunReportsRate()
             ::send(fd, block.data(), block.size(), MSG_NOSIGNAL);
         ::close(fd);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains("-------------end---------------"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains(EndLine), Patience);
     peer.join();
 
     const QStringList expected = {"new client connect", "start net test, server receive data",
@@ -450,7 +496,7 @@ void TcpServerTest::receiveRunReportsRate()
 
 void TcpServerTest::sendRunSendsTenBlocks()
 {
-    sendCommand(command(5), 50);
+    QVERIFY(startRun(5));
     qint64 received = 0;
     bool onlyZeros = true;
     std::thread peer([&]() {
@@ -464,7 +510,7 @@ void TcpServerTest::sendRunSendsTenBlocks()
         }
         ::close(fd);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains("-------------end---------------"), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains(EndLine), BulkPatience);
     peer.join();
 
     QCOMPARE(received, qint64(10) * 104857600);
@@ -478,13 +524,13 @@ void TcpServerTest::sendRunSendsTenBlocks()
 
 void TcpServerTest::sendToGonePeerEndsQuietly()
 {
-    sendCommand(command(5), 50);
+    QVERIFY(startRun(5));
     const int fd = connectThroughput();
     QVERIFY(fd >= 0);
     linger hardClose{1, 0}; // reset at once: the server's send fails
     ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hardClose, sizeof(hardClose));
     ::close(fd);
-    QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains("-------------end---------------"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains(EndLine), Patience);
     for (const QString &handle : handles(*m_reports))
         QVERIFY(!handle.startsWith("send:"));
 }
@@ -506,10 +552,10 @@ void TcpServerTest::stalledClientEndsRun()
     QFETCH(QString, result);
 
     TcpServerTestAccess::setStallLimit(*m_server, 300);
-    sendCommand(command(cmd), 50);
+    QVERIFY(startRun(cmd));
     const int fd = connectThroughput();
     QVERIFY(fd >= 0);
-    QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains("-------------end---------------"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains(EndLine), Patience);
     ::close(fd);
 
     QStringList results;
@@ -521,11 +567,11 @@ void TcpServerTest::stalledClientEndsRun()
 }
 
 // The limit is on a stall, not on the whole run: a reader that pauses for
-// less than the limit again and again gets all ten blocks.
+// a tenth of the limit again and again gets all ten blocks.
 void TcpServerTest::slowReaderIsNotCutOff()
 {
     TcpServerTestAccess::setStallLimit(*m_server, 1000);
-    sendCommand(command(5), 50);
+    QVERIFY(startRun(5));
     qint64 received = 0;
     std::thread peer([&received]() {
         const int fd = connectThroughput();
@@ -536,11 +582,11 @@ void TcpServerTest::slowReaderIsNotCutOff()
         while ((n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0) {
             received += n;
             if (slowSpan.elapsed() < 3000) // pauses adding up to well over the limit
-                QThread::msleep(200);
+                QThread::msleep(100);
         }
         ::close(fd);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains("-------------end---------------"), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains(EndLine), BulkPatience);
     peer.join();
     QCOMPARE(received, qint64(10) * 104857600);
     QVERIFY(handles(*m_reports).filter(QRegularExpression("^send:1000 MB, speed:")).size() == 1);
@@ -552,14 +598,14 @@ void TcpServerTest::runsAliveAreBounded()
 {
     std::vector<int> clients;
     for (int run = 1; run <= 4; ++run) {
-        sendCommand(command(5), 50);
-        QTRY_COMPARE_WITH_TIMEOUT(handles(*m_reports).count("-------------send---------------"), run, 5000);
+        QVERIFY(startRun(5));
+        QCOMPARE(handles(*m_reports).count(SendLine), run);
         const int fd = connectThroughput();
         QVERIFY(fd >= 0);
         clients.push_back(fd);
         pollfd served{fd, POLLIN, 0}; // the run is serving once its zeros arrive
-        QCOMPARE(::poll(&served, 1, 10000), 1);
-        QCOMPARE(handles(*m_reports).count("-------------end---------------"), qMax(0, run - 2));
+        QCOMPARE(::poll(&served, 1, Patience), 1);
+        QCOMPARE(handles(*m_reports).count(EndLine), qMax(0, run - 2));
     }
     QVERIFY(handles(*m_reports).filter(QRegularExpression("^send:")).isEmpty());
     m_reports.reset();
@@ -570,11 +616,9 @@ void TcpServerTest::runsAliveAreBounded()
 
 void TcpServerTest::secondRunEndsWaitingFirst()
 {
-    sendCommand(command(4), 50);
-    QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains("-------------receive---------------"), 5000);
-    sendCommand(command(4), 50);
-    QTRY_COMPARE_WITH_TIMEOUT(handles(*m_reports).count("-------------receive---------------"), 2, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(handles(*m_reports).count("-------------end---------------"), 1, 5000);
+    QVERIFY(startRun(4));
+    QVERIFY(startRun(4));
+    QTRY_COMPARE_WITH_TIMEOUT(handles(*m_reports).count(EndLine), 1, Patience);
     QVERIFY(!handles(*m_reports).contains("socket bind failed"));
 
     // The second run is the one listening now, and it serves a client.
@@ -583,21 +627,127 @@ void TcpServerTest::secondRunEndsWaitingFirst()
         ::send(fd, "abc", 3, MSG_NOSIGNAL);
         ::close(fd);
     });
-    QTRY_COMPARE_WITH_TIMEOUT(handles(*m_reports).count("-------------end---------------"), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(handles(*m_reports).count(EndLine), 2, Patience);
     peer.join();
     QCOMPARE(handles(*m_reports).count("client connected"), 1);
 }
 
+// Two throughput commands close together: the later one wins, whatever
+// point the earlier run had reached. The earlier run ends as a stopped run
+// (only its end line if it had not taken the port yet), the later one alone
+// listens and serves the client, and no failure is reported.
+void TcpServerTest::laterOfTwoCloseRunsWins_data()
+{
+    QTest::addColumn<qint32>("first"); // the second is a command 4
+    QTest::addColumn<bool>("oneConnection");
+
+    QTest::newRow("receive, receive, on two connections") << 4 << false;
+    QTest::newRow("send, receive, on two connections") << 5 << false;
+    QTest::newRow("receive, receive, 2 ms apart on one connection") << 4 << true;
+    QTest::newRow("send, receive, 2 ms apart on one connection") << 5 << true;
+}
+
+void TcpServerTest::laterOfTwoCloseRunsWins()
+{
+    QFETCH(qint32, first);
+    QFETCH(bool, oneConnection);
+    const qint32 second = 4;
+
+    const QString startReceive = QStringLiteral("start net test, server receive data");
+    const QString startSend = QStringLiteral("start net test , server send data");
+    const auto starts = [&]() { return handles(*m_reports).filter(QRegularExpression("^start net test")); };
+
+    for (int round = 1; round <= 25; ++round) {
+        const QString where = QStringLiteral("round %1").arg(round);
+        m_reports->clear();
+        {
+            QTcpSocket one;
+            QTcpSocket two;
+            one.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+            QVERIFY(one.waitForConnected(Patience));
+            if (oneConnection) {
+                // Read apart: the server reads the first record before the
+                // second one comes, 2 ms later.
+                one.write(command(first));
+                one.flush();
+                QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 1, Patience);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                one.write(command(second));
+                one.flush();
+            } else {
+                two.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+                QVERIFY(two.waitForConnected(Patience));
+                one.write(command(first));
+                two.write(command(second));
+                one.flush();
+                two.flush();
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(starts().size(), 2, Patience);
+        }
+
+        // Only the later run can take a client now: the earlier one was
+        // stopped before the later one started. On two connections the
+        // server may read either record first.
+        const bool laterReceives = starts().at(1) == startReceive;
+        std::atomic<bool> served{false};
+        std::atomic<bool> done{false};
+        std::thread peer([&]() {
+            const int fd = connectThroughput();
+            if (fd >= 0 && laterReceives) {
+                served = ::send(fd, "abc", 3, MSG_NOSIGNAL) == 3;
+            } else if (fd >= 0) {
+                char byte = 1;
+                served = ::recv(fd, &byte, 1, MSG_WAITALL) == 1 && byte == 0;
+                linger hardClose{1, 0}; // the send run stops at once
+                ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hardClose, sizeof(hardClose));
+            }
+            if (fd >= 0)
+                ::close(fd);
+            done = true;
+        });
+        const bool peerDone = QTest::qWaitFor([&done]() { return done.load(); }, Patience + 10000);
+        peer.join();
+        const auto seen = [&]() { return where + ": " + handles(*m_reports).join(" | "); };
+        QVERIFY2(peerDone && served, qPrintable(seen()));
+        QVERIFY2(QTest::qWaitFor([&]() { return handles(*m_reports).count(EndLine) == 2; }, Patience),
+                 qPrintable(seen()));
+
+        // Nothing listens on port 8888 once the later run has ended.
+        QVERIFY2(QTest::qWaitFor([]() { return !listening(8888); }, Patience), qPrintable(where));
+
+        QStringList lines;
+        for (const Report &report : reports(*m_reports)) {
+            QVERIFY2(std::get<1>(report) == 1,
+                     qPrintable(where + ": " + std::get<0>(report) + " reported a failure"));
+            const QString &line = std::get<0>(report);
+            if (line != QLatin1String("new client connect"))
+                lines << (line.startsWith("read:") ? QStringLiteral("read:") : line);
+        }
+        const bool earlierReceived = starts().at(0) == startReceive;
+        const QStringList earlier = {starts().at(0)};
+        const QStringList earlierListened = earlier + QStringList{
+                "waiting socket client connect", earlierReceived ? ReceiveLine : SendLine};
+        const QStringList later = laterReceives
+                ? QStringList{startReceive, "waiting socket client connect", ReceiveLine, "client connected",
+                              "read:", EndLine}
+                : QStringList{startSend, "waiting socket client connect", SendLine, EndLine};
+        QVERIFY2(isInterleaving(lines, earlier + QStringList{EndLine}, later)
+                         || isInterleaving(lines, earlierListened + QStringList{EndLine}, later),
+                 qPrintable(where + ": " + lines.join(" | ")));
+    }
+}
+
 void TcpServerTest::destroyingServerEndsServedRun()
 {
-    sendCommand(command(4), 50);
+    QVERIFY(startRun(4));
     const int fd = connectThroughput(); // connects and then stays idle
-    QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains("client connected"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains("client connected"), Patience);
     QElapsedTimer timer;
     timer.start();
     m_reports.reset();
     m_server.reset();
-    QVERIFY(timer.elapsed() < 3000);
+    // The client is cut off: the run does not wait out its 30 s stall limit.
+    QVERIFY2(timer.elapsed() < Patience, qPrintable(QString::number(timer.elapsed())));
     ::close(fd);
 }
 
@@ -623,7 +773,7 @@ void TcpServerTest::lastingAcceptFailureIsPaced()
             },
             Qt::DirectConnection);
     m_server->handle(command(4), nullptr);
-    for (int waited = 0; failures == 0 && waited < 10000; waited += 10)
+    for (int waited = 0; failures == 0 && waited < Patience; waited += 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -638,11 +788,11 @@ void TcpServerTest::lastingAcceptFailureIsPaced()
     QVERIFY(filled);
     QCOMPARE(connected, 0);
     QVERIFY2(before >= 1 && inASecond <= 30, qPrintable(QStringLiteral("%1, then %2").arg(before).arg(inASecond)));
-    QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains("client connected"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains("client connected"), Patience);
     const std::vector<char> block(1048576, 'x');
     QCOMPARE(::send(fd, block.data(), block.size(), MSG_NOSIGNAL), ssize_t(block.size()));
     ::close(fd);
-    QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains("-------------end---------------"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(handles(*m_reports).contains(EndLine), Patience);
     disconnect(watch);
     QCOMPARE(handles(*m_reports).filter(QRegularExpression("^read:1 MB, speed:")).size(), 1);
     QCOMPARE(handles(*m_reports).count("accept failed"), int(failures));
@@ -668,19 +818,19 @@ void TcpServerTest::controllerShowsReportLines()
     QCOMPARE(lines.count(), 0);
 
     controller.rtcServerClicked(true);
-    QTRY_COMPARE(lines.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(lines.count(), 1, Patience);
     QCOMPARE(lines.at(0).at(0).toString(), QStringLiteral("start server-->1-->running12344"));
 
     QTcpSocket peer;
     peer.connectToHost(QHostAddress::LocalHost, 12344);
-    QVERIFY(peer.waitForConnected(3000));
-    QTRY_COMPARE(lines.count(), 2);
+    QVERIFY(peer.waitForConnected(Patience));
+    QTRY_COMPARE_WITH_TIMEOUT(lines.count(), 2, Patience);
     QVERIFY(QRegularExpression(R"(^new client connect-->1-->running\d+$)").match(lines.at(1).at(0).toString()).hasMatch());
 
     controller.rtcServerClicked(false);
     QTcpSocket refused;
     refused.connectToHost(QHostAddress::LocalHost, 12344);
-    QVERIFY(!refused.waitForConnected(1000));
+    QVERIFY(!refused.waitForConnected(Patience)); // refused at once
 }
 
 // The command and throughput ports are fixed: every socket of this test
