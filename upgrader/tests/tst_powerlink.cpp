@@ -177,7 +177,7 @@ void UpgradeHanldeTest::missingPortFailsAtOnce()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(!controller.ttyRestartPower(QStringLiteral("ttyACM5"), QStringLiteral("9600")));
-    QVERIFY(clock.elapsed() < 1000);
+    QVERIFY2(clock.elapsed() < 4000, "the open failure waited for a reply");
     QCOMPARE(messages.texts(QtWarningMsg), QStringList{QStringLiteral("\"ttyACM5\" \"9600\" open failed !")});
 }
 

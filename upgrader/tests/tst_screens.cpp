@@ -2,6 +2,7 @@
 #include "sandbox.h"
 #include "textfit.h"
 #include "upgraderprocess.h"
+#include "waitceiling.h"
 #include "xvfbdisplay.h"
 
 #include <QDate>
@@ -71,7 +72,7 @@ static QString waitForColours(const UpgraderProcess &upgrader, const QString &pn
         if (shot.size() != QSize(1920, 1080))
             return QStringLiteral("screenshot of the wrong size");
         wrong = colourMismatches(shot, checks);
-    } while (!wrong.isEmpty() && timer.elapsed() < 20000);
+    } while (!wrong.isEmpty() && timer.elapsed() < WaitCeilingMs);
     return wrong;
 }
 
@@ -120,7 +121,7 @@ void ScreensTest::realProgram()
     // A real press on "Firmware Update" moves the highlight.
     QProcess press;
     press.start(Sandbox::hostTool("xdotool"), {"mousemove", "300", "340", "click", "1"});
-    QVERIFY(press.waitForFinished(10000));
+    QVERIFY(press.waitForFinished(WaitCeilingMs));
     const QString afterPress = waitForColours(upgrader, shotPath("real-firmware-" + tag), firmwareSelected);
     QVERIFY2(afterPress.isEmpty(), qPrintable(afterPress));
 
@@ -182,7 +183,7 @@ void ScreensTest::runSteps(QmlHarness &ui, const QStringList &steps)
         else if (verb == "recv")
             emit controller.ttyTextReceived(arg);
         else if (verb == "opened")
-            QTRY_VERIFY2(ui.property(arg, "opened").toBool(), qPrintable(step));
+            QTRY_VERIFY2_WITH_TIMEOUT(ui.property(arg, "opened").toBool(), qPrintable(step), WaitCeilingMs);
         else
             QFAIL(qPrintable("unknown step " + step));
     }

@@ -85,5 +85,5 @@ bool UpgraderProcess::screenshot(const QString &pngFile) const
     QProcess import;
     import.start(Sandbox::hostTool(QStringLiteral("import")),
                  {QStringLiteral("-window"), QStringLiteral("root"), pngFile});
-    return import.waitForFinished(20000) && import.exitCode() == 0;
+    return import.waitForFinished(WaitCeilingMs) && import.exitCode() == 0;
 }

@@ -1,6 +1,8 @@
 #ifndef UPGRADERPROCESS_H
 #define UPGRADERPROCESS_H
 
+#include "waitceiling.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -17,8 +19,8 @@ public:
     // Starts the program in the sandbox's working directory, or in `workingDir`.
     void start(const QString &workingDir = QString());
     // Waits until the program shows a window; returns its X window id, 0 on time-out.
-    unsigned long waitForWindow(int timeoutMs = 20000);
-    bool waitForFinished(int timeoutMs = 20000);
+    unsigned long waitForWindow(int timeoutMs = WaitCeilingMs);
+    bool waitForFinished(int timeoutMs = WaitCeilingMs);
     // Asks the window to close, as a window manager's close button does.
     bool closeWindow();
     // Writes a PNG of the whole screen.
