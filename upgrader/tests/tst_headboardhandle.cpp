@@ -399,7 +399,7 @@ void HeadBoardHandleTest::frameWrittenWhole()
     QCOMPARE(outcome.messages, QStringList({DefaultReport, "upgread ok !"}));
     QCOMPARE(outcome.progress, QList<int>({5, 20}));
     QVERIFY(outcome.ok);
-    QTRY_COMPARE(board.frames().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(board.frames().size(), 2, WaitCeilingMs);
     const HeadBoardSim::Frame image = board.frames().at(1);
     QCOMPARE(image.payloadLength, quint32(16 << 20));
     QCOMPARE(image.payloadReceived, qint64(16 << 20));
@@ -455,7 +455,7 @@ void HeadBoardHandleTest::refusalEndsTheWrite()
              QStringList({report, "upgrade failed! error message:" + BrotherFirmwareHandle::hexText(reply)}));
     QCOMPARE(outcome.progress, QList<int>{5});
     QVERIFY(!outcome.ok);
-    QTRY_COMPARE(board.frames().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(board.frames().size(), 2, WaitCeilingMs);
     QVERIFY(board.frames().at(1).payloadReceived < (16 << 20));
 }
 

@@ -141,7 +141,7 @@ void UpgradeHanldeTest::missingPortReportsClosedThenErrorCode()
     controller.openTty(QStringLiteral("ttyACM9"), QStringLiteral("9600"));
     // The error code comes through the event loop, after the call returned.
     QCOMPARE(page.events, QStringList{QStringLiteral("open:false")});
-    QTRY_COMPARE(page.events.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(page.events.size(), 2, WaitCeilingMs);
     QVERIFY2(page.events.at(1).startsWith(QStringLiteral("text:error code:")), qPrintable(page.events.at(1)));
     QCOMPARE(page.events.at(1), QStringLiteral("text:error code:%1").arg(int(QSerialPort::DeviceNotFoundError)));
 
@@ -165,7 +165,7 @@ void UpgradeHanldeTest::reopenClosesTheOldPort()
 
     first.writeFar("old");
     second.writeFar("new");
-    QTRY_COMPARE(page.texts().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(page.texts().size(), 1, WaitCeilingMs);
     QTest::qWait(150);
     QCOMPARE(page.texts(), QStringList{QStringLiteral("new")});
 
