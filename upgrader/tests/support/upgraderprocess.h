@@ -25,6 +25,10 @@ public:
     bool closeWindow();
     // Writes a PNG of the whole screen.
     bool screenshot(const QString &pngFile) const;
+    // Takes screenshots into `pngFile` until the colours hold (see
+    // colourMismatches()) or the ceiling has passed; returns what was still
+    // wrong in the last one, empty when all hold.
+    QString waitForColours(const QString &pngFile, const QString &checks) const;
 
     QProcess &process() { return m_process; }
     int exitCode() const { return m_process.exitCode(); }
