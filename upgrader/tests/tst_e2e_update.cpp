@@ -4,10 +4,11 @@
 // the event log.
 #include "sandbox.h"
 #include "upgraderprocess.h"
+#include "waitceiling.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QThread>
@@ -18,7 +19,9 @@
 // The download page's controls on the 1920 x 1080 screen.
 static const QPoint OpenButton(1784, 188);
 static const QPoint UpdateButton(1272, 982);
-static const QPoint ProgressBarStart(700, 316);
+// Its colours: the title, the disabled "Update", the bar's start once it moved.
+static const QString IdlePage = QStringLiteral("900,100=#EFF3F6 990,930=#DADBDC");
+static const QString ProgressBarStart = QStringLiteral("700,316=#00B679");
 
 class EndToEndTest : public QObject
 {
@@ -35,7 +38,7 @@ private:
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(Sandbox::hostTool(tool), args);
-        const bool ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+        const bool ok = process.waitForFinished(WaitCeilingMs) && process.exitStatus() == QProcess::NormalExit
                 && process.exitCode() == 0;
         const QByteArray output = process.readAll();
         if (out)
@@ -55,9 +58,9 @@ private:
                 || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
                 continue;
             xvfb.start(program, {QStringLiteral(":%1").arg(display), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
-            if (!xvfb.waitForStarted(5000))
+            if (!xvfb.waitForStarted(WaitCeilingMs))
                 return false;
-            for (int wait = 0; wait < 50 && xvfb.state() == QProcess::Running; ++wait) {
+            for (QDeadlineTimer up(WaitCeilingMs); !up.hasExpired() && xvfb.state() == QProcess::Running;) {
                 if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display))) {
                     qputenv("DISPLAY", QByteArray(":") + QByteArray::number(display));
                     return true;
@@ -134,28 +137,30 @@ void EndToEndTest::installSamplePackageFromWindow()
 
     UpgraderProcess upgrader(m_sandbox);
     upgrader.start();
-    QVERIFY2(upgrader.waitForWindow(30000), upgrader.output().constData());
-    QThread::msleep(1000); // the interface's first frame
+    QVERIFY2(upgrader.waitForWindow(), upgrader.output().constData());
+    // Pressed before the interface has drawn its page, "Open" may not be there yet.
+    const QString shot = m_sandbox.root() + QStringLiteral("/screen.png");
+    const QString drawn = upgrader.waitForColours(shot, IdlePage);
+    QVERIFY2(drawn.isEmpty(), qPrintable(drawn));
 
     // "Open": the widget file dialog on the sandbox's /media; the name box
     // has the focus, the sample package's name is typed and confirmed.
     QVERIFY(click(OpenButton));
-    const unsigned long dialog = waitForWindowNamed(QStringLiteral("Open Image"), 20000);
+    const unsigned long dialog = waitForWindowNamed(QStringLiteral("Open Image"), WaitCeilingMs);
     QVERIFY2(dialog, "the file dialog did not open");
     QThread::msleep(500);
     QVERIFY(run(QStringLiteral("xdotool"), {"windowfocus", QString::number(dialog)}));
     QVERIFY(run(QStringLiteral("xdotool"), {"type", "--delay", "30", "app-1.1.0.zvapk"}));
     QVERIFY(run(QStringLiteral("xdotool"), {"key", "Return"}));
     const QByteArray package = QFile::encodeName(m_sandbox.path(QStringLiteral("/media/app-1.1.0.zvapk")));
-    QVERIFY2(waitForLog("set file path: " + package, 20000), log().constData());
+    QVERIFY2(waitForLog("set file path: " + package, WaitCeilingMs), log().constData());
 
     // "Update": copy, verify, install; the bar reaches 100 before the end.
     QThread::msleep(300);
     QVERIFY(click(UpdateButton));
-    QVERIFY2(waitForLog("Update app finished!", 60000), log().constData());
-    const QString shot = m_sandbox.root() + QStringLiteral("/after-update.png");
-    QVERIFY(upgrader.screenshot(shot));
-    QCOMPARE(QImage(shot).pixelColor(ProgressBarStart), QColor(QStringLiteral("#00B679")));
+    QVERIFY2(waitForLog("Update app finished!", WaitCeilingMs), log().constData());
+    const QString barShown = upgrader.waitForColours(shot, ProgressBarStart);
+    QVERIFY2(barShown.isEmpty(), qPrintable(barShown));
 
     const QByteArray lines = log();
     for (const QByteArray &line : {QByteArray("File copy succeeded ...."), QByteArray("New version: 1.1.0"),
@@ -164,7 +169,7 @@ void EndToEndTest::installSamplePackageFromWindow()
         QVERIFY2(lines.contains(line), line.constData());
 
     // 5 s later the services are restarted and the program ends with 0.
-    QVERIFY(upgrader.waitForFinished(30000));
+    QVERIFY(upgrader.waitForFinished());
     QCOMPARE(upgrader.exitStatus(), QProcess::NormalExit);
     QCOMPARE(upgrader.exitCode(), 0);
     const QList<Sandbox::Call> services = m_sandbox.calls(QStringLiteral("systemctl"));

@@ -5,6 +5,7 @@
 #include "sandbox.h"
 #include "systemroot.h"
 #include "upgradehanlde.h"
+#include "waitceiling.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -197,7 +198,7 @@ void EventLogTest::firstStartThenUpdateRows()
     const qint64 after = QDateTime::currentSecsSinceEpoch() - Utc2000;
 
     const QString all = QStringLiteral("SELECT time, error_code, level, details, typeof(details) FROM logs ORDER BY ROWID");
-    QTRY_COMPARE(reader.rows(all).size(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(reader.rows(all).size(), 4, WaitCeilingMs);
     const QList<QVariantList> rows = reader.rows(all);
     const qint64 time = rows[0][0].toLongLong();
     QVERIFY(time >= before && time <= after);
@@ -242,7 +243,7 @@ void EventLogTest::storedColumns()
     freshDatabase();
     DataBaseManagerService::getInstance()->excuteSqlMessage(message(time, code, level, QStringLiteral("row")));
     Reader reader(dbFile());
-    QTRY_COMPARE(reader.rows(QStringLiteral("SELECT * FROM logs")).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(reader.rows(QStringLiteral("SELECT * FROM logs")).size(), 1, WaitCeilingMs);
     QCOMPARE(reader.rows(QStringLiteral("SELECT time, error_code, level FROM logs")).first(),
              (QVariantList{storedTime, storedCode, level}));
 }
@@ -254,7 +255,7 @@ void EventLogTest::messageOfAnotherTypeHasNoEffect()
     service->excuteSqlMessage(message(Utc2000, 1, 4, QStringLiteral("type one"), 1));
     service->excuteSqlMessage(message(Utc2000, 2, 4, QStringLiteral("type zero")));
     Reader reader(dbFile());
-    QTRY_COMPARE(reader.rows(QStringLiteral("SELECT * FROM logs")).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(reader.rows(QStringLiteral("SELECT * FROM logs")).size(), 1, WaitCeilingMs);
     QCOMPARE(reader.value(QStringLiteral("SELECT details FROM logs")).toByteArray(), QByteArray("type zero"));
 }
 
@@ -270,8 +271,8 @@ void EventLogTest::failedRowUndoesItsGroup()
     service->excuteSqlMessages({message(Utc2000, 262144, 4, QStringLiteral("lost")), message(Utc2000, 1, 1000, {})});
     service->excuteSqlMessage(message(Utc2000, 262144, 4, QStringLiteral("kept")));
 
-    QTRY_COMPARE(reader.rows(QStringLiteral("SELECT details FROM logs")),
-                 (QList<QVariantList>{{QByteArray("kept")}}));
+    QTRY_COMPARE_WITH_TIMEOUT(reader.rows(QStringLiteral("SELECT details FROM logs")),
+                              (QList<QVariantList>{{QByteArray("kept")}}), WaitCeilingMs);
 }
 
 // 100000 rows that are not counter rows stay; one more removes the oldest
@@ -303,7 +304,8 @@ void EventLogTest::pruningKeepsNewestHundredThousand()
     QCOMPARE(reader.value(QStringLiteral("SELECT COUNT(*) FROM logs")).toInt(), 100003);
 
     DataBaseManagerService::getInstance()->excuteSqlMessage(message(Utc2000, 262144, 4, QStringLiteral("new")));
-    QTRY_COMPARE(reader.value(QStringLiteral("SELECT COUNT(*) FROM logs")).toInt(), 100002);
+    QTRY_COMPARE_WITH_TIMEOUT(reader.value(QStringLiteral("SELECT COUNT(*) FROM logs")).toInt(), 100002,
+                              WaitCeilingMs);
     QCOMPARE(reader.value(QStringLiteral("SELECT COUNT(*) FROM logs WHERE level != 1000")).toInt(), 100000);
     // The first counter row and the first event (time 1) are gone.
     QCOMPARE(reader.value(QStringLiteral("SELECT MIN(time) FROM logs WHERE details = 'old'")).toInt(), 2);
@@ -338,13 +340,14 @@ void EventLogTest::killedWriterLeavesEventsWithTheirCounters()
         startChild(child, QStringLiteral("endless"));
         const QByteArray started = "UpgradeHanlde db count " + QByteArray::number(stored.size()) + '\n';
         QByteArray output;
-        QTRY_VERIFY2_WITH_TIMEOUT((output += child.readAll()).contains(started), output.constData(), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT((output += child.readAll()).contains(started), output.constData(),
+                                  WaitCeilingMs);
 
         // Killed at whatever point the worker has reached after some rows.
         Reader reader(dbFile());
         QTRY_VERIFY_WITH_TIMEOUT(reader.value(QStringLiteral("SELECT COUNT(*) FROM logs")).toInt()
                                          >= 2 * stored.size() + 20,
-                                 20000);
+                                 WaitCeilingMs);
         child.kill();
         QVERIFY(child.waitForFinished());
 

@@ -4,6 +4,7 @@
 
 #include "sandbox.h"
 #include "simmcu.h"
+#include "waitceiling.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -50,10 +51,10 @@ void FirmwareSimLibTest::programLoadsTheSimulatedHidapi()
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(m_sandbox.workDir());
     program.start(m_sandbox.workDir() + QStringLiteral("/upgrader"), QStringList());
-    QVERIFY(program.waitForStarted(10000));
+    QVERIFY(program.waitForStarted(WaitCeilingMs));
 
     QString loaded;
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(WaitCeilingMs);
     while (loaded.isEmpty() && !deadline.hasExpired() && program.state() == QProcess::Running) {
         QTest::qWait(100);
         loaded = loadedHidapi(program.processId());

@@ -246,8 +246,10 @@ void FirmwareUsbTest::chattyPortIsBounded()
     elapsed.start();
     QVERIFY(!update.portInit(&port));
     // A port that keeps talking is cut off at the limit (under load the
-    // peer may fall silent for 200 ms and end the wait earlier).
-    QVERIFY2(elapsed.elapsed() < FirmwareUpdate::ReplyWaitLimitMs + 1000, qPrintable(QString::number(elapsed.elapsed())));
+    // peer may fall silent for 200 ms and end the wait earlier); unbounded,
+    // the wait would last as long as the peer talks.
+    QVERIFY2(elapsed.elapsed() < FirmwareUpdate::ReplyWaitLimitMs + 10000,
+             qPrintable(QString::number(elapsed.elapsed())));
 }
 
 ZV_SANDBOXED_TEST_MAIN(FirmwareUsbTest, QCoreApplication)

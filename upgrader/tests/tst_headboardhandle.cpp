@@ -2,6 +2,7 @@
 #include "headboardsim.h"
 #include "headboardtestaccess.h"
 #include "sandbox.h"
+#include "waitceiling.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -21,6 +22,8 @@ Q_DECLARE_METATYPE(HeadBoardScript)
 namespace {
 
 const QHostAddress BoardAddress(QStringLiteral("127.0.0.101"));
+// A wait meant to run out, on a board that stays silent.
+constexpr int RunOutMs = 1000;
 // What the simulated board's default version reply reads as.
 const QString DefaultReport =
         QStringLiteral("cpu:1  old firmware time:20 26 12 17 09 version:01 02 00 07 56 31 2E 32 2E 37");
@@ -104,21 +107,26 @@ private:
     }
     // A handle for an image too large for the socket buffers between the
     // controller and a board with a board's receive window; the waits are
-    // long but for the data reply's.
+    // ceilings but for the data reply's.
     std::unique_ptr<BrotherFirmwareHandle> largeImageHandle(const HeadBoardSim &board, int mebibytes,
                                                             int dataReply) const
     {
         auto handle = std::make_unique<BrotherFirmwareHandle>(writeImage(QByteArray(mebibytes << 20, '\x11')));
         handle->setIp(board.address().toString(), board.port());
-        HeadBoardTestAccess::setTimeouts(*handle, 2000, 5000, dataReply, 5000);
+        HeadBoardTestAccess::setTimeouts(*handle, WaitCeilingMs, WaitCeilingMs, dataReply, WaitCeilingMs);
         return handle;
     }
-    // A handle with waits short enough for the time-out paths.
+    // A handle whose wait for each reply the scripted board never sends runs
+    // out quickly, while the others are ceilings.
     static std::unique_ptr<BrotherFirmwareHandle> quickHandle(const QString &file, const HeadBoardSim &board)
     {
+        const HeadBoardSim::Script script = board.script();
+        const auto wait = [](bool answered) { return answered ? WaitCeilingMs : RunOutMs; };
         auto handle = std::make_unique<BrotherFirmwareHandle>(file);
         handle->setIp(board.address().toString(), board.port());
-        HeadBoardTestAccess::setTimeouts(*handle, 2000, 1000, 1000, 1000);
+        HeadBoardTestAccess::setTimeouts(*handle, WaitCeilingMs, wait(script.version != Reply::Silent),
+                                         wait(script.data != Reply::Silent),
+                                         wait(script.completion != Reply::Silent && !script.joinDataAndCompletion));
         return handle;
     }
 
@@ -238,7 +246,7 @@ void HeadBoardHandleTest::versionReport()
 
     QTcpSocket socket;
     socket.connectToHost(board.address(), board.port());
-    QVERIFY(socket.waitForConnected(5000));
+    QVERIFY(socket.waitForConnected(WaitCeilingMs));
     BrotherFirmwareHandle handle(QString{});
     QStringList messages;
     QVERIFY(handle.readVersion(&socket, [&](QString text) { messages << text; }));
@@ -391,7 +399,7 @@ void HeadBoardHandleTest::frameWrittenWhole()
     QCOMPARE(outcome.messages, QStringList({DefaultReport, "upgread ok !"}));
     QCOMPARE(outcome.progress, QList<int>({5, 20}));
     QVERIFY(outcome.ok);
-    QTRY_COMPARE(board.frames().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(board.frames().size(), 2, WaitCeilingMs);
     const HeadBoardSim::Frame image = board.frames().at(1);
     QCOMPARE(image.payloadLength, quint32(16 << 20));
     QCOMPARE(image.payloadReceived, qint64(16 << 20));
@@ -447,7 +455,7 @@ void HeadBoardHandleTest::refusalEndsTheWrite()
              QStringList({report, "upgrade failed! error message:" + BrotherFirmwareHandle::hexText(reply)}));
     QCOMPARE(outcome.progress, QList<int>{5});
     QVERIFY(!outcome.ok);
-    QTRY_COMPARE(board.frames().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(board.frames().size(), 2, WaitCeilingMs);
     QVERIFY(board.frames().at(1).payloadReceived < (16 << 20));
 }
 
@@ -494,17 +502,21 @@ void HeadBoardHandleTest::writeCutShort()
 // longer to read the image than that wait still gets it whole and succeeds.
 void HeadBoardHandleTest::slowReaderGetsTheWholeWait()
 {
+    // The first 24 MiB take the board 3 s, half as long again as the reply's
+    // wait. The last 8 MiB, more than the kernel's socket buffers between the
+    // two hold, it reads at full speed: what is left to read once the last
+    // byte is out never depends on how fast a busy machine runs the board.
     HeadBoardSim::Script script = windowed(HeadBoardSim::Script());
     script.readBytesPerSecond = 8 << 20;
+    script.slowBytes = 24 << 20;
     HeadBoardSim board(script);
     QVERIFY(board.listen(BoardAddress, 0));
-    // Reading 24 MiB takes the board 3 s, twice the reply's wait.
-    const auto handle = largeImageHandle(board, 24, 1500);
+    const auto handle = largeImageHandle(board, 32, 2000);
 
     const Outcome outcome = runDownload(*handle);
     QCOMPARE(outcome.messages, QStringList({DefaultReport, "upgread ok !"}));
     QVERIFY(outcome.ok);
-    QCOMPARE(board.frames().at(1).payloadReceived, qint64(24 << 20));
+    QCOMPARE(board.frames().at(1).payloadReceived, qint64(32 << 20));
 }
 
 // A board whose connection queue is full leaves the connection pending

@@ -2,6 +2,7 @@
 #include "headboardsim.h"
 #include "sandbox.h"
 #include "upgradehanlde.h"
+#include "waitceiling.h"
 
 #include <QFile>
 #include <QProcess>
@@ -181,7 +182,7 @@ void UpgradeHanldeTest::eventRowNamesChosenFile()
     }
     const QStringList before = eventRows();
     QCOMPARE(run(rack), failingBoard ? 0 : 1);
-    QTRY_COMPARE(eventRows().size(), before.size() + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(eventRows().size(), before.size() + 1, WaitCeilingMs);
     QCOMPARE(eventRows().last(), text + m_sandbox.path(ChosenFile));
 }
 

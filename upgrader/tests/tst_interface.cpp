@@ -1,5 +1,6 @@
 #include "qmlharness.h"
 #include "sandbox.h"
+#include "waitceiling.h"
 
 #include <QAbstractItemModel>
 #include <QFontInfo>
@@ -402,7 +403,7 @@ void InterfaceTest::systemInstallWaitScreen()
     QVERIFY(ui->click("updateButton"));
     QVERIFY(!ui->property("waitDialog", "opened").toBool());
     emit ui->controller().updateStart();
-    QTRY_VERIFY(ui->property("waitDialog", "opened").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(ui->property("waitDialog", "opened").toBool(), WaitCeilingMs);
 
     emit ui->controller().updateSystemFinished(success);
     QTest::qWait(300); // a closing popup may fade out
@@ -441,7 +442,7 @@ void InterfaceTest::restartDialogAfterHeadBoards()
         return;
     }
 
-    QTRY_VERIFY(ui->property("restartDialog", "opened").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(ui->property("restartDialog", "opened").toBool(), WaitCeilingMs);
     QCOMPARE(ui->property("restartDialog", "title").toString(), QString());
     QCOMPARE(ui->property("restartDialog", "item").toString(), QString());
     QCOMPARE(ui->property("rejectButton", "text").toString(), QStringLiteral("Reject"));
@@ -449,7 +450,7 @@ void InterfaceTest::restartDialogAfterHeadBoards()
     QVERIFY(ui->item("rejectButton")->isVisible() && ui->item("acceptButton")->isVisible());
 
     QVERIFY(ui->click(press));
-    QTRY_VERIFY(!ui->property("restartDialog", "visible").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!ui->property("restartDialog", "visible").toBool(), WaitCeilingMs);
     QCOMPARE(ui->controller().calls, calls);
 }
 

@@ -1,5 +1,6 @@
 #include "qt_spdloguse.h"
 #include "sandbox.h"
+#include "waitceiling.h"
 
 #include <QDate>
 #include <QDir>
@@ -110,7 +111,7 @@ void LoggingTest::oldDayFilesAreRemoved()
 
     QProcess child;
     child.start(childProgram(), {QStringLiteral("log"), dir, name, QStringLiteral("hello")});
-    QVERIFY(child.waitForFinished(10000));
+    QVERIFY(child.waitForFinished(WaitCeilingMs));
     QCOMPARE(child.exitCode(), 0);
 
     for (const QString &file : kept)
@@ -125,7 +126,7 @@ void LoggingTest::linesCarryLevelNamesAndRawText()
     const QString dir = m_sandbox.path("/opt/log/levels/");
     QProcess child;
     child.start(childProgram(), {QStringLiteral("levels"), dir, QStringLiteral("upgrade")});
-    QVERIFY(child.waitForFinished(10000));
+    QVERIFY(child.waitForFinished(WaitCeilingMs));
     QCOMPARE(child.exitCode(), 0);
 
     const QList<QByteArray> lines = readFile(dayFile(dir, "upgrade", QDate::currentDate())).split('\n');
@@ -151,7 +152,7 @@ void LoggingTest::sameDayRestartAppends()
     for (const char *text : {"first run", "second run"}) {
         QProcess child;
         child.start(childProgram(), {QStringLiteral("log"), dir, QStringLiteral("upgrade"), QString::fromLatin1(text)});
-        QVERIFY(child.waitForFinished(10000));
+        QVERIFY(child.waitForFinished(WaitCeilingMs));
     }
     const QByteArray content = readFile(dayFile(dir, "upgrade", QDate::currentDate()));
     QVERIFY(content.indexOf("first run") >= 0);
@@ -167,7 +168,7 @@ void LoggingTest::segfaultLogsBacktraceAndExitsOne()
     env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":handle_segv=0:allow_user_segv_handler=1");
     child.setProcessEnvironment(env);
     child.start(childProgram(), {QStringLiteral("crash"), dir, QStringLiteral("upgrade")});
-    QVERIFY(child.waitForFinished(10000));
+    QVERIFY(child.waitForFinished(WaitCeilingMs));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 1);
 
@@ -197,7 +198,7 @@ void LoggingTest::unwritableDirectoryRunsWithoutFile()
     QProcess child;
     child.start(childProgram(), {QStringLiteral("log"), blocker + QStringLiteral("/"), QStringLiteral("upgrade"),
                                  QStringLiteral("lost")});
-    QVERIFY(child.waitForFinished(10000));
+    QVERIFY(child.waitForFinished(WaitCeilingMs));
     QCOMPARE(child.exitCode(), 0);
     const QByteArray err = child.readAllStandardError();
     QCOMPARE(err.count("running without a log file"), 1);

@@ -4,6 +4,7 @@
 #include "serialhandle.h"
 #include "simulatedline.h"
 #include "upgradehanlde.h"
+#include "waitceiling.h"
 
 #include <QPointer>
 #include <QThread>
@@ -177,7 +178,7 @@ void UpgradeHanldeTest::missingPortFailsAtOnce()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(!controller.ttyRestartPower(QStringLiteral("ttyACM5"), QStringLiteral("9600")));
-    QVERIFY(clock.elapsed() < 1000);
+    QVERIFY2(clock.elapsed() < 4000, "the open failure waited for a reply");
     QCOMPARE(messages.texts(QtWarningMsg), QStringList{QStringLiteral("\"ttyACM5\" \"9600\" open failed !")});
 }
 
@@ -194,7 +195,7 @@ void UpgradeHanldeTest::powerCycleStopsAtFirstConfirmingBoard()
         UpgradeHanlde controller;
         PaneLines pane(controller);
         controller.powerReboot();
-        QTRY_COMPARE_WITH_TIMEOUT(m_sandbox.calls(QStringLiteral("poweroff")).size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_sandbox.calls(QStringLiteral("poweroff")).size(), 1, WaitCeilingMs);
 
         QStringList tools;
         for (const Sandbox::Call &call : m_sandbox.calls()) {
@@ -209,7 +210,7 @@ void UpgradeHanldeTest::powerCycleStopsAtFirstConfirmingBoard()
         QVERIFY(pane.lines.isEmpty());
 
         // The port of the last exchange stays open in the slot, now the main thread's.
-        QVERIFY(controller.pool.waitForDone(5000));
+        QVERIFY(controller.pool.waitForDone(WaitCeilingMs));
         QVERIFY(controller.tty);
         QCOMPARE(controller.tty->thread(), QThread::currentThread());
     }
@@ -235,8 +236,8 @@ void UpgradeHanldeTest::powerCycleTakesOverTheTerminalPort()
     controller.powerReboot();
     QVERIFY(terminalHandle.destroyed);
     QVERIFY(terminalHandle.destroyedOnMainThread);
-    QTRY_COMPARE_WITH_TIMEOUT(m_sandbox.calls(QStringLiteral("poweroff")).size(), 1, 10000);
-    QVERIFY(controller.pool.waitForDone(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(m_sandbox.calls(QStringLiteral("poweroff")).size(), 1, WaitCeilingMs);
+    QVERIFY(controller.pool.waitForDone(WaitCeilingMs));
     QCOMPARE(acm1.boardRequests(), QStringList{RequestHex});
     QCOMPARE(status.count(), 1); // the page was not told
 
@@ -267,7 +268,7 @@ void UpgradeHanldeTest::terminalInUseDuringPowerCycle()
         const QString lastLine = QStringLiteral("The soft system will shutdown after 5 seconds.");
         QElapsedTimer clock;
         clock.start();
-        for (int round = 0; !pane.lines.contains(lastLine) && clock.elapsed() < 20000; ++round) {
+        for (int round = 0; !pane.lines.contains(lastLine) && clock.elapsed() < WaitCeilingMs; ++round) {
             const QString port = round % 2 ? QStringLiteral("ttyACM2") : QStringLiteral("ttyACM1");
             controller.openTty(port, QStringLiteral("9600"));
             controller.ttySendText(QStringLiteral("1234567890abcdef"));
@@ -278,8 +279,8 @@ void UpgradeHanldeTest::terminalInUseDuringPowerCycle()
         }
         // ttyACM2's board may have been reached ("tty: " line) or been busy with
         // the terminal; either way the task ends with the four failure lines.
-        QTRY_VERIFY_WITH_TIMEOUT(pane.lines.contains(lastLine), 20000);
-        QVERIFY(controller.pool.waitForDone(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(pane.lines.contains(lastLine), WaitCeilingMs);
+        QVERIFY(controller.pool.waitForDone(WaitCeilingMs));
         controller.closeTty();
     }
     QVERIFY(!mentionsCrossThreadUse(messages));

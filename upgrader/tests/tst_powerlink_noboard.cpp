@@ -1,6 +1,7 @@
 #include "messagecapture.h"
 #include "sandbox.h"
 #include "upgradehanlde.h"
+#include "waitceiling.h"
 
 #include <QDateTime>
 #include <QtTest>
@@ -36,9 +37,9 @@ void UpgradeHanldeTest::noPortTellsTechnicianAndPowersOffFiveSecondsLater()
             [&lastLineAt] { lastLineAt = QDateTime::currentMSecsSinceEpoch(); }, Qt::DirectConnection);
 
     controller.powerReboot();
-    QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 4, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 4, WaitCeilingMs);
     QVERIFY(m_sandbox.calls(QStringLiteral("poweroff")).isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(m_sandbox.calls(QStringLiteral("poweroff")).size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sandbox.calls(QStringLiteral("poweroff")).size(), 1, WaitCeilingMs);
     const double poweroffAt = m_sandbox.calls(QStringLiteral("poweroff")).first().time * 1000;
     const double delay = poweroffAt - double(lastLineAt);
     QVERIFY2(delay >= 4990 && delay < 7000, qPrintable(QString::number(delay)));

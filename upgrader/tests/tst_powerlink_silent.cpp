@@ -2,6 +2,7 @@
 #include "sandbox.h"
 #include "simulatedline.h"
 #include "upgradehanlde.h"
+#include "waitceiling.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -39,7 +40,7 @@ void UpgradeHanldeTest::silentBoardThenConfirmingBoard()
     QElapsedTimer clock;
     clock.start();
     controller.powerReboot();
-    QTRY_COMPARE_WITH_TIMEOUT(m_sandbox.calls(QStringLiteral("poweroff")).size(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sandbox.calls(QStringLiteral("poweroff")).size(), 1, WaitCeilingMs);
     QVERIFY2(clock.elapsed() >= 5000, qPrintable(QString::number(clock.elapsed())));
 
     QCOMPARE(acm0.boardRequests().size(), 1);

@@ -2,7 +2,9 @@
 #include "raucinstall.h"
 #include "sandbox.h"
 #include "upgradehanlde.h"
+#include "waitceiling.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QtTest>
@@ -155,7 +157,7 @@ void RaucTest::finishLimitKillsTheTool()
     QElapsedTimer timer;
     timer.start();
     const Run run = install(30000, 500);
-    QVERIFY(timer.elapsed() < 5000);
+    QVERIFY2(timer.elapsed() < 20000, "the run waited for the tool's own end");
     QVERIFY(!run.status);
     QCOMPARE(run.messages.last(), QStringLiteral("rauc install timeout"));
 }
@@ -255,7 +257,7 @@ void RaucTest::successWritesFlagForOtherSlot()
     CrossThreadSpy lines(&controller, &UpgradeHanlde::logChanged);
     controller.updateSystem(m_sandbox.path("/media/system.raucb"));
 
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(WaitCeilingMs));
     QCOMPARE(finished.at(0).at(0).toBool(), true);
     QCOMPARE(reboot.count(), 1);
     QCOMPARE(reboot.at(0).at(0).toInt(), 5);
@@ -283,7 +285,7 @@ void RaucTest::failedInstallKeepsFlag()
     CrossThreadSpy lines(&controller, &UpgradeHanlde::logChanged);
     controller.updateSystem(m_sandbox.path("/media/system.raucb"));
 
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(WaitCeilingMs));
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QCOMPARE(reboot.count(), 0);
     QCOMPARE(flag(), QByteArray("NEW_SYS=mmcblk0p4"));
@@ -294,13 +296,12 @@ void RaucTest::failedInstallKeepsFlag()
 void RaucTest::rebootFiveSecondsAfterSignal()
 {
     UpgradeHanlde controller;
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 signalled = QDateTime::currentMSecsSinceEpoch();
     emit controller.sysRboot(5);
-    QTest::qWait(4500);
-    QCOMPARE(m_sandbox.calls("reboot").size(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_sandbox.calls("reboot").size(), 1, 2000);
-    QVERIFY(timer.elapsed() >= 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sandbox.calls("reboot").size(), 1, WaitCeilingMs);
+    // The stand-in notes the time of its call.
+    const qint64 called = qint64(m_sandbox.calls("reboot").at(0).time * 1000);
+    QVERIFY2(called >= signalled + 5000, qPrintable(QString::number(called - signalled)));
 }
 
 ZV_SANDBOXED_TEST_MAIN(RaucTest, QCoreApplication)

@@ -1,12 +1,13 @@
 #include "qmlharness.h"
 #include "sandbox.h"
+#include "screencolours.h"
 #include "textfit.h"
 #include "upgraderprocess.h"
+#include "waitceiling.h"
 #include "xvfbdisplay.h"
 
 #include <QDate>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -40,40 +41,6 @@ private:
     Sandbox &m_sandbox;
     QString m_shots;
 };
-
-// "x,y=#rrggbb" entries separated by blanks; each colour within 3 per channel.
-static QString colourMismatches(const QImage &image, const QString &checks)
-{
-    QStringList wrong;
-    for (const QString &check : checks.split(' ', Qt::SkipEmptyParts)) {
-        const QStringList parts = check.split('=');
-        const QStringList xy = parts[0].split(',');
-        const QColor want(parts[1]);
-        const QColor got = image.pixelColor(xy[0].toInt(), xy[1].toInt());
-        if (qAbs(got.red() - want.red()) > 3 || qAbs(got.green() - want.green()) > 3
-            || qAbs(got.blue() - want.blue()) > 3)
-            wrong << QStringLiteral("%1 is %2").arg(check, got.name());
-    }
-    return wrong.join(QStringLiteral("; "));
-}
-
-// Takes screenshots until the colours are right or the time is up; returns
-// what was still wrong in the last one.
-static QString waitForColours(const UpgraderProcess &upgrader, const QString &png, const QString &checks)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QString wrong;
-    do {
-        if (!upgrader.screenshot(png))
-            return QStringLiteral("no screenshot");
-        const QImage shot(png);
-        if (shot.size() != QSize(1920, 1080))
-            return QStringLiteral("screenshot of the wrong size");
-        wrong = colourMismatches(shot, checks);
-    } while (!wrong.isEmpty() && timer.elapsed() < 20000);
-    return wrong;
-}
 
 // Places on the 1920×1080 window.
 static const char titleArea[] = "900,100=#EFF3F6 1500,60=#EFF3F6 900,120=#DADBDC";
@@ -112,16 +79,16 @@ void ScreensTest::realProgram()
     UpgraderProcess upgrader(m_sandbox);
     upgrader.start();
     QVERIFY2(upgrader.waitForWindow(), upgrader.output().constData());
-    const QString atStart = waitForColours(upgrader, shotPath("real-start-" + tag),
-                                           QStringLiteral("%1 %2 %3 %4").arg(titleArea, softwareSelected, idlePage,
-                                                                             updateDisabled));
+    const QString atStart = upgrader.waitForColours(
+            shotPath("real-start-" + tag),
+            QStringLiteral("%1 %2 %3 %4").arg(titleArea, softwareSelected, idlePage, updateDisabled));
     QVERIFY2(atStart.isEmpty(), qPrintable(atStart));
 
     // A real press on "Firmware Update" moves the highlight.
     QProcess press;
     press.start(Sandbox::hostTool("xdotool"), {"mousemove", "300", "340", "click", "1"});
-    QVERIFY(press.waitForFinished(10000));
-    const QString afterPress = waitForColours(upgrader, shotPath("real-firmware-" + tag), firmwareSelected);
+    QVERIFY(press.waitForFinished(WaitCeilingMs));
+    const QString afterPress = upgrader.waitForColours(shotPath("real-firmware-" + tag), firmwareSelected);
     QVERIFY2(afterPress.isEmpty(), qPrintable(afterPress));
 
     QVERIFY(upgrader.closeWindow());
@@ -182,7 +149,7 @@ void ScreensTest::runSteps(QmlHarness &ui, const QStringList &steps)
         else if (verb == "recv")
             emit controller.ttyTextReceived(arg);
         else if (verb == "opened")
-            QTRY_VERIFY2(ui.property(arg, "opened").toBool(), qPrintable(step));
+            QTRY_VERIFY2_WITH_TIMEOUT(ui.property(arg, "opened").toBool(), qPrintable(step), WaitCeilingMs);
         else
             QFAIL(qPrintable("unknown step " + step));
     }

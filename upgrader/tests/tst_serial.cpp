@@ -3,6 +3,7 @@
 #include "serialhandle.h"
 #include "simulatedline.h"
 #include "upgradehanlde.h"
+#include "waitceiling.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -100,7 +101,7 @@ void UpgradeHanldeTest::burstBecomesOneText()
     QElapsedTimer clock;
     clock.start();
     line.writeFar(burst);
-    QTRY_COMPARE_WITH_TIMEOUT(page.texts().size(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(page.texts().size(), 1, WaitCeilingMs);
     QVERIFY2(clock.elapsed() >= 45, qPrintable(QString::number(clock.elapsed())));
     QTest::qWait(150);
     QCOMPARE(page.texts(), QStringList{text});
@@ -123,12 +124,12 @@ void UpgradeHanldeTest::twoBurstsTenMsApart()
     line.writeFar("first ");
     QElapsedTimer clock;
     clock.start();
-    while (pendingDeliveries() == 0 && clock.elapsed() < 3000) // not QTRY: its 50 ms steps are too coarse
+    while (pendingDeliveries() == 0 && clock.elapsed() < WaitCeilingMs) // not QTRY: its 50 ms steps are too coarse
         QCoreApplication::processEvents();
     QCOMPARE(pendingDeliveries(), 1);
     QTest::qWait(10);
     line.writeFar("second");
-    QTRY_COMPARE_WITH_TIMEOUT(page.texts().size(), 2, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(page.texts().size(), 2, WaitCeilingMs);
     QTest::qWait(150);
     QCOMPARE(page.texts(), (QStringList{QStringLiteral("first second"), QString()}));
 }
@@ -140,7 +141,7 @@ void UpgradeHanldeTest::missingPortReportsClosedThenErrorCode()
     controller.openTty(QStringLiteral("ttyACM9"), QStringLiteral("9600"));
     // The error code comes through the event loop, after the call returned.
     QCOMPARE(page.events, QStringList{QStringLiteral("open:false")});
-    QTRY_COMPARE(page.events.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(page.events.size(), 2, WaitCeilingMs);
     QVERIFY2(page.events.at(1).startsWith(QStringLiteral("text:error code:")), qPrintable(page.events.at(1)));
     QCOMPARE(page.events.at(1), QStringLiteral("text:error code:%1").arg(int(QSerialPort::DeviceNotFoundError)));
 
@@ -164,7 +165,7 @@ void UpgradeHanldeTest::reopenClosesTheOldPort()
 
     first.writeFar("old");
     second.writeFar("new");
-    QTRY_COMPARE(page.texts().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(page.texts().size(), 1, WaitCeilingMs);
     QTest::qWait(150);
     QCOMPARE(page.texts(), QStringList{QStringLiteral("new")});
 
@@ -198,11 +199,11 @@ void UpgradeHanldeTest::sendTextWritesExactBytes()
     controller.openTty(QStringLiteral("ttyACM0"), QStringLiteral("9600"));
 
     controller.ttySendText(QStringLiteral("1234567890abcdef"));
-    QCOMPARE(readFarEnd(line, 16, 3000), QByteArray("1234567890abcdef"));
+    QCOMPARE(readFarEnd(line, 16, WaitCeilingMs), QByteArray("1234567890abcdef"));
     QCOMPARE(readFarEnd(line, 1, 200), QByteArray());
 
     controller.ttySendText(QStringLiteral("\u00e9\n")); // UTF-8, no line end added
-    QCOMPARE(readFarEnd(line, 3, 3000), QByteArray("\xc3\xa9\n"));
+    QCOMPARE(readFarEnd(line, 3, WaitCeilingMs), QByteArray("\xc3\xa9\n"));
     QCOMPARE(readFarEnd(line, 1, 200), QByteArray());
 }
 
@@ -226,7 +227,7 @@ void UpgradeHanldeTest::unpluggedPortReportsErrorAndStaysOpen()
     controller.openTty(QStringLiteral("ttyACM0"), QStringLiteral("9600"));
 
     line.stop();
-    QTRY_VERIFY_WITH_TIMEOUT(!page.texts().isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page.texts().isEmpty(), WaitCeilingMs);
     QVERIFY2(page.texts().first().startsWith(QStringLiteral("error code:")), qPrintable(page.texts().first()));
     QCOMPARE(page.events.first(), QStringLiteral("open:true"));
     QVERIFY(!page.events.contains(QStringLiteral("open:false")));
@@ -293,11 +294,11 @@ void UpgradeHanldeTest::polledHandleReadsWithoutSignals()
     QSignalSpy errors(&handle, &SerialHandle::errorMessage);
     QVERIFY(handle.open(QStringLiteral("ttyACM0"), QStringLiteral("9600")));
     handle.write("ping");
-    QCOMPARE(readFarEnd(line, 4, 3000), QByteArray("ping"));
+    QCOMPARE(readFarEnd(line, 4, WaitCeilingMs), QByteArray("ping"));
     line.writeFar("pong");
-    QVERIFY(handle.waitForReadyRead(3000));
+    QVERIFY(handle.waitForReadyRead(WaitCeilingMs));
     QByteArray received = handle.readAll();
-    while (received.size() < 4 && handle.waitForReadyRead(1000))
+    while (received.size() < 4 && handle.waitForReadyRead(WaitCeilingMs))
         received += handle.readAll();
     QCOMPARE(received, QByteArray("pong"));
     QVERIFY(!handle.open(QStringLiteral("ttyACM9"), QStringLiteral("9600")));

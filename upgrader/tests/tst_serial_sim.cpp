@@ -1,5 +1,6 @@
 #include "sandbox.h"
 #include "upgradehanlde.h"
+#include "waitceiling.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -34,7 +35,7 @@ void UpgradeHanldeTest::runScriptPorts()
     script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     script.start(QStringLiteral("/bin/bash"),
                  {Sandbox::sourceDir() + QStringLiteral("/upgrader/tests/support/sim-serial.sh"), m_sandbox.root()});
-    QVERIFY(script.waitForReadyRead(10000));
+    QVERIFY(script.waitForReadyRead(WaitCeilingMs));
     QVERIFY(script.readAll().startsWith("sim-serial: ready"));
 
     {
@@ -48,7 +49,7 @@ void UpgradeHanldeTest::runScriptPorts()
         for (int round = 0; round < 2; ++round) {
             controller.openTty(QStringLiteral("ttyACM1"), QStringLiteral("115200"));
             controller.ttySendText(QStringLiteral("1234567890abcdef"));
-            QTRY_COMPARE_WITH_TIMEOUT(texts.count(), round + 1, 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(texts.count(), round + 1, WaitCeilingMs);
             QCOMPARE(texts.last().at(0).toString(), QStringLiteral("1234567890abcdef"));
             controller.closeTty();
         }
@@ -60,7 +61,7 @@ void UpgradeHanldeTest::runScriptPorts()
     }
 
     script.terminate();
-    QVERIFY(script.waitForFinished(5000));
+    QVERIFY(script.waitForFinished(WaitCeilingMs));
     QVERIFY(!QFile::exists(m_sandbox.path(QStringLiteral("/dev/ttyACM0"))));
     QVERIFY(!QFile::exists(m_sandbox.path(QStringLiteral("/dev/ttyACM1"))));
     QFile requests(m_sandbox.path(QStringLiteral("/tmp/serial/power-requests.log")));

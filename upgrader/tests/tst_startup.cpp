@@ -1,5 +1,6 @@
 #include "sandbox.h"
 #include "upgraderprocess.h"
+#include "waitceiling.h"
 
 #include <QDate>
 #include <QDir>
@@ -44,19 +45,31 @@ void StartupTest::init()
 
 QStringList StartupTest::runWatchingTranslations(UpgraderProcess &upgrader, const QString &watchedDir)
 {
+    const QString dir = QDir(watchedDir).canonicalPath();
     QProcess watch;
-    watch.start(Sandbox::hostTool("inotifywait"),
-                {"-m", "-q", "-e", "open", "--format", "%f", QDir(watchedDir).canonicalPath()});
-    watch.waitForStarted();
-    QTest::qWait(300); // inotifywait sets its watches after it starts
+    watch.start(Sandbox::hostTool("inotifywait"), {"-m", "-e", "open", "--format", "%f", dir});
+    QByteArray notes;
+    if (!QTest::qWaitFor([&] { return (notes += watch.readAllStandardError()).contains("Watches established."); },
+                         WaitCeilingMs))
+        qWarning() << "inotifywait did not start watching:" << notes;
 
     upgrader.start();
     if (!upgrader.waitForWindow())
         qWarning() << "no window:" << upgrader.output();
-    QTest::qWait(300);
+    // Events come in the order of the opens: once the marker's has come,
+    // every open the program made before it has too.
+    const QString marker = QStringLiteral("opened-after-the-window");
+    QFile(dir + '/' + marker).open(QIODevice::WriteOnly);
+    QByteArray opens;
+    if (!QTest::qWaitFor([&] { return (opens += watch.readAllStandardOutput()).contains(marker.toUtf8() + '\n'); },
+                         WaitCeilingMs))
+        qWarning() << "the marker's open was not reported:" << opens;
     watch.terminate();
     watch.waitForFinished();
-    return QString::fromUtf8(watch.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QFile::remove(dir + '/' + marker);
+    QStringList files = QString::fromUtf8(opens).split('\n', Qt::SkipEmptyParts);
+    files.removeAll(marker);
+    return files;
 }
 
 void StartupTest::language_data()

@@ -67,12 +67,20 @@ static void run_child(char *const argv[], const char *const env_set[], int out_f
     _exit(127);
 }
 
-/* Reads both pipes until they close or the deadline passes; sends the child
- * SIGTERM once at term_at (0: never). */
-static int collect_output(int fds[2], buffer_t bufs[2], pid_t pid, long term_at, long deadline)
+/* When a child is sent SIGTERM: term_after_ms after its standard output
+ * first contains `output` (NULL: never). */
+typedef struct {
+    const char *output;
+    int after_ms;
+} term_rule_t;
+
+/* Reads both pipes until they close or the deadline passes, and sends the
+ * child SIGTERM once as the rule says. */
+static int collect_output(int fds[2], buffer_t bufs[2], pid_t pid, term_rule_t rule, long deadline)
 {
     int open_count = 2;
     char chunk[4096];
+    long term_at = 0;
 
     while (open_count > 0) {
         struct pollfd pfd[2] = {
@@ -102,6 +110,10 @@ static int collect_output(int fds[2], buffer_t bufs[2], pid_t pid, long term_at,
             ssize_t n = read(fds[i], chunk, sizeof(chunk));
             if (n > 0) {
                 buffer_append(&bufs[i], chunk, (size_t)n);
+                if (i == 0 && rule.output != NULL && strstr(bufs[0].data, rule.output) != NULL) {
+                    term_at = now_ms() + rule.after_ms;
+                    rule.output = NULL;
+                }
             } else if (n == 0 || errno != EINTR) {
                 close(fds[i]);
                 fds[i] = -1;
@@ -115,11 +127,12 @@ static int collect_output(int fds[2], buffer_t bufs[2], pid_t pid, long term_at,
 int run_program(char *const argv[], const char *const env_set[], int timeout_ms,
                 program_result_t *result)
 {
-    return run_program_terminated(argv, env_set, -1, timeout_ms, result);
+    return run_program_terminated(argv, env_set, NULL, 0, timeout_ms, result);
 }
 
-int run_program_terminated(char *const argv[], const char *const env_set[], int term_after_ms,
-                           int timeout_ms, program_result_t *result)
+int run_program_terminated(char *const argv[], const char *const env_set[],
+                           const char *term_after_output, int term_after_ms, int timeout_ms,
+                           program_result_t *result)
 {
     int out_pipe[2];
     int err_pipe[2];
@@ -141,9 +154,8 @@ int run_program_terminated(char *const argv[], const char *const env_set[], int 
 
     int fds[2] = { out_pipe[0], err_pipe[0] };
     buffer_t bufs[2] = { { NULL, 0 }, { NULL, 0 } };
-    long start = now_ms();
-    long term_at = term_after_ms >= 0 ? start + term_after_ms : 0;
-    int hung = collect_output(fds, bufs, pid, term_at, start + timeout_ms) != 0;
+    term_rule_t rule = { term_after_output, term_after_ms };
+    int hung = collect_output(fds, bufs, pid, rule, now_ms() + timeout_ms) != 0;
     int wstatus = 0;
 
     if (hung) {

@@ -17,10 +17,13 @@ typedef struct {
 int run_program(char *const argv[], const char *const env_set[], int timeout_ms,
                 program_result_t *result);
 
-/* The same, sending the child SIGTERM after term_after_ms, as a user's kill
- * or a service manager's stop would. */
-int run_program_terminated(char *const argv[], const char *const env_set[], int term_after_ms,
-                           int timeout_ms, program_result_t *result);
+/* The same, sending the child SIGTERM, as a user's kill or a service
+ * manager's stop would, term_after_ms after its standard output first
+ * contains term_after_output: a child that is slow to start on a busy
+ * machine is still stopped at the same point of its run. */
+int run_program_terminated(char *const argv[], const char *const env_set[],
+                           const char *term_after_output, int term_after_ms, int timeout_ms,
+                           program_result_t *result);
 
 void program_result_free(program_result_t *result);
 

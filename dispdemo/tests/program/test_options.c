@@ -72,7 +72,7 @@ static void run_case(const char *program, const option_case_t *c)
         env[n_env++] = c->env[i];
     }
 
-    if (run_program(argv, env, 10000, &r) != 0) {
+    if (run_program(argv, env, 60000, &r) != 0) {
         CHECK(0, "%s: cannot run %s", c->name, program);
         return;
     }
@@ -92,17 +92,19 @@ static void test_runs_until_stopped(const char *program)
     char *argv[] = { (char *)program, NULL };
     const char *env[] = { "LV_SIM_WINDOW_WIDTH", "LV_SIM_WINDOW_HEIGHT",
                           "SDL_VIDEODRIVER=dummy", NULL };
+    const char *first = "加速渲染器创建失败: ";
+    const char *second = "\n尝试回退到软件渲染...\n";
     program_result_t r;
 
-    if (run_program_terminated(argv, env, 1500, 20000, &r) != 0) {
+    /* Stopped well after its notice, however long a busy machine takes to
+     * get it there. */
+    if (run_program_terminated(argv, env, second, 1500, 60000, &r) != 0) {
         CHECK(0, "cannot run %s", program);
         return;
     }
     CHECK(r.status == 0, "stopped program: status %d, stderr [%s]", r.status, r.err);
     /* The notice's two lines, with SDL's error text in the first, and
      * nothing else. */
-    const char *first = "加速渲染器创建失败: ";
-    const char *second = "\n尝试回退到软件渲染...\n";
     size_t len = strlen(r.out);
     CHECK(strncmp(r.out, first, strlen(first)) == 0 && len > strlen(second) &&
               strcmp(r.out + len - strlen(second), second) == 0 &&

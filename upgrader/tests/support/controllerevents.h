@@ -1,6 +1,8 @@
 #ifndef CONTROLLEREVENTS_H
 #define CONTROLLEREVENTS_H
 
+#include "waitceiling.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -23,7 +25,7 @@ public:
     int indexOf(const QString &event) const { return m_events.indexOf(event); }
     bool contains(const QString &event) const { return m_events.contains(event); }
     // Waits until `event` has been recorded; false on time-out.
-    bool waitFor(const QString &event, int timeoutMs = 20000) const;
+    bool waitFor(const QString &event, int timeoutMs = WaitCeilingMs) const;
     QString dump() const { return m_events.join(QLatin1Char('\n')); }
 
 private:

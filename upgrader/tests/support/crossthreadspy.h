@@ -1,6 +1,8 @@
 #ifndef CROSSTHREADSPY_H
 #define CROSSTHREADSPY_H
 
+#include "waitceiling.h"
+
 #include <QList>
 #include <QObject>
 #include <QVariant>
@@ -21,7 +23,7 @@ public:
     }
 
     // Waits until a further emission has arrived; false on time-out.
-    bool wait(int timeoutMs = 5000);
+    bool wait(int timeoutMs = WaitCeilingMs);
 };
 
 #endif // CROSSTHREADSPY_H

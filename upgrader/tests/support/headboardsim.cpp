@@ -138,16 +138,19 @@ private:
         const qint64 limit = script.readLimit < 0 ? qint64(frame.payloadLength)
                                                   : qMin<qint64>(script.readLimit, frame.payloadLength);
         // A slow board takes a tenth of its rate every tenth of a second.
-        const qint64 step = script.readBytesPerSecond > 0 ? qMax<qint64>(1, script.readBytesPerSecond / 10) : ChunkSize;
-        std::vector<char> chunk(size_t(qMin<qint64>(step, ChunkSize)));
+        const qint64 slowStep = qBound<qint64>(1, script.readBytesPerSecond / 10, ChunkSize);
+        const qint64 slowEnd = script.readBytesPerSecond <= 0 ? 0 : script.slowBytes < 0 ? limit : script.slowBytes;
+        std::vector<char> chunk(static_cast<size_t>(ChunkSize));
         if (script.keepPayload)
             frame.payload.reserve(int(frame.payloadLength));
         while (frame.payloadReceived < limit) {
-            if (script.readBytesPerSecond > 0)
+            const bool slow = frame.payloadReceived < slowEnd;
+            if (slow)
                 pause(100);
             if (socket.bytesAvailable() == 0 && !waitForData(socket))
                 return true;
-            const qint64 want = qMin<qint64>(qint64(chunk.size()), limit - frame.payloadReceived);
+            const qint64 room = slow ? qMin(slowStep, slowEnd - frame.payloadReceived) : ChunkSize;
+            const qint64 want = qMin(room, limit - frame.payloadReceived);
             const qint64 got = socket.read(chunk.data(), want);
             if (got <= 0)
                 return true;

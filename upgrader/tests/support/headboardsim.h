@@ -32,6 +32,9 @@ struct HeadBoardScript
     // A slow reader takes at most this many image bytes a second; 0 reads
     // as fast as the bytes come.
     qint64 readBytesPerSecond = 0;
+    // The slow reader keeps its rate for this many image bytes and takes the
+    // rest as fast as it comes; -1 keeps the rate to the end.
+    qint64 slowBytes = -1;
     // The board stops reading after this many image bytes and holds the
     // connection open (a hung board); -1 reads the whole image.
     qint64 readLimit = -1;

@@ -1,6 +1,7 @@
 #include "qmlharness.h"
 
 #include "crossthreadspy.h"
+#include "waitceiling.h"
 
 #include <QQmlContext>
 #include <QQuickItem>
@@ -26,7 +27,7 @@ QmlHarness::QmlHarness()
     if (m_engine.rootObjects().isEmpty())
         return;
     auto *window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().first());
-    if (window && QTest::qWaitForWindowExposed(window))
+    if (window && QTest::qWaitForWindowExposed(window, WaitCeilingMs))
         m_window = window;
 }
 
@@ -80,7 +81,7 @@ void QmlHarness::settle() const
     // Emitted on the render thread where the scene graph has one.
     CrossThreadSpy frame(m_window, &QQuickWindow::frameSwapped);
     m_window->update();
-    frame.wait(1000);
+    frame.wait(WaitCeilingMs);
 }
 
 QImage QmlHarness::grab() const

@@ -1,6 +1,7 @@
 #include "sandbox.h"
 
 #include "systemroot.h"
+#include "waitceiling.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +37,7 @@ Sandbox::Sandbox()
     make.start(QStringLiteral("/bin/bash"),
                {sourceDir() + QStringLiteral("/upgrader/tests/support/make-sandbox.sh"), m_root,
                 upgraderBinary(), translationsDir()});
-    if (!make.waitForFinished(30000) || make.exitCode() != 0)
+    if (!make.waitForFinished(WaitCeilingMs) || make.exitCode() != 0)
         qFatal("sandbox: could not build %s", qPrintable(m_root));
 
     qputenv(SystemRoot::EnvVariable, QFile::encodeName(m_root));

@@ -1,6 +1,7 @@
 #include "simmcu.h"
 
 #include "sandbox.h"
+#include "waitceiling.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,7 @@ SimMcu::SimMcu(const Sandbox &sandbox, const QString &mode)
     QProcess setup;
     setup.setProcessChannelMode(QProcess::ForwardedChannels);
     setup.start(QStringLiteral("/bin/bash"), {script(), QStringLiteral("setup"), m_root, mode});
-    if (!setup.waitForFinished(10000) || setup.exitCode() != 0)
+    if (!setup.waitForFinished(WaitCeilingMs) || setup.exitCode() != 0)
         qFatal("sim-mcu: setup failed");
 }
 

@@ -1,6 +1,7 @@
 #include "simulatedline.h"
 
 #include "sandbox.h"
+#include "waitceiling.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -14,8 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int StartTimeoutMs = 5000;
 
 // The socat shell ends socat and itself once its input closes.
 void stopSocat(QProcess &shell)
@@ -68,7 +67,7 @@ bool SimulatedLine::start()
                   {QStringLiteral("-c"), QStringLiteral("\"$0\" \"$@\" <&- & child=$!; while read -r _; do :; done; kill $child; wait $child"),
                    socat, QStringLiteral("pty,raw,echo=0,link=") + m_port,
                    QStringLiteral("pty,raw,echo=0,link=") + m_far});
-    const QDeadlineTimer deadline(StartTimeoutMs);
+    const QDeadlineTimer deadline(WaitCeilingMs);
     while (!deadline.hasExpired()) {
         if (QFileInfo::exists(m_port) && QFileInfo::exists(m_far))
             return true;
@@ -84,7 +83,7 @@ bool SimulatedLine::attachBoard(const QString &mode)
     m_board.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_board.start(QCoreApplication::applicationDirPath() + QStringLiteral("/powerboard_sim"),
                   {m_far, mode, m_requestLog});
-    return m_board.waitForReadyRead(StartTimeoutMs) && m_board.readLine().startsWith("ready");
+    return m_board.waitForReadyRead(WaitCeilingMs) && m_board.readLine().startsWith("ready");
 }
 
 bool SimulatedLine::openFarEnd()

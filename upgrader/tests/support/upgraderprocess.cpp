@@ -1,8 +1,10 @@
 #include "upgraderprocess.h"
 
 #include "sandbox.h"
+#include "screencolours.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QThread>
 
 #include <X11/Xlib.h>
@@ -85,5 +87,21 @@ bool UpgraderProcess::screenshot(const QString &pngFile) const
     QProcess import;
     import.start(Sandbox::hostTool(QStringLiteral("import")),
                  {QStringLiteral("-window"), QStringLiteral("root"), pngFile});
-    return import.waitForFinished(20000) && import.exitCode() == 0;
+    return import.waitForFinished(WaitCeilingMs) && import.exitCode() == 0;
+}
+
+QString UpgraderProcess::waitForColours(const QString &pngFile, const QString &checks) const
+{
+    QElapsedTimer timer;
+    timer.start();
+    QString wrong;
+    do {
+        if (!screenshot(pngFile))
+            return QStringLiteral("no screenshot");
+        const QImage shot(pngFile);
+        if (shot.size() != QSize(1920, 1080))
+            return QStringLiteral("screenshot of the wrong size");
+        wrong = colourMismatches(shot, checks);
+    } while (!wrong.isEmpty() && timer.elapsed() < WaitCeilingMs);
+    return wrong;
 }

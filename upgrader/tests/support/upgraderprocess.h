@@ -1,6 +1,8 @@
 #ifndef UPGRADERPROCESS_H
 #define UPGRADERPROCESS_H
 
+#include "waitceiling.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -17,12 +19,16 @@ public:
     // Starts the program in the sandbox's working directory, or in `workingDir`.
     void start(const QString &workingDir = QString());
     // Waits until the program shows a window; returns its X window id, 0 on time-out.
-    unsigned long waitForWindow(int timeoutMs = 20000);
-    bool waitForFinished(int timeoutMs = 20000);
+    unsigned long waitForWindow(int timeoutMs = WaitCeilingMs);
+    bool waitForFinished(int timeoutMs = WaitCeilingMs);
     // Asks the window to close, as a window manager's close button does.
     bool closeWindow();
     // Writes a PNG of the whole screen.
     bool screenshot(const QString &pngFile) const;
+    // Takes screenshots into `pngFile` until the colours hold (see
+    // colourMismatches()) or the ceiling has passed; returns what was still
+    // wrong in the last one, empty when all hold.
+    QString waitForColours(const QString &pngFile, const QString &checks) const;
 
     QProcess &process() { return m_process; }
     int exitCode() const { return m_process.exitCode(); }

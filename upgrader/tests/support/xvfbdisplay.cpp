@@ -1,6 +1,7 @@
 #include "xvfbdisplay.h"
 
 #include "sandbox.h"
+#include "waitceiling.h"
 
 #include <QElapsedTimer>
 
@@ -10,12 +11,12 @@ XvfbDisplay::XvfbDisplay(const char *screen)
     m_server.start(Sandbox::hostTool(QStringLiteral("Xvfb")),
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                     QString::fromLatin1(screen), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    if (!m_server.waitForStarted(10000))
+    if (!m_server.waitForStarted(WaitCeilingMs))
         return;
     QElapsedTimer timer;
     timer.start();
     QByteArray out;
-    while (!out.contains('\n') && timer.elapsed() < 10000 && m_server.state() == QProcess::Running) {
+    while (!out.contains('\n') && timer.elapsed() < WaitCeilingMs && m_server.state() == QProcess::Running) {
         m_server.waitForReadyRead(200);
         out += m_server.readAllStandardOutput();
     }
