@@ -153,7 +153,7 @@ void ZvApkPackTest::refusals_data()
                     + " is encrypted (--key takes a PEM private key without a pass phrase)";
     QTest::newRow("key that cannot sign SHA-256") << path("ed25519.pem") << tar << out << QString() << false
                                                   << "cannot sign with private key " + path("ed25519.pem")
-                    + ": DigestSignInit failed (--key takes an RSA private key)";
+                    + ": DigestSignInit failed (--key takes an RSA or EC private key)";
     QTest::newRow("missing input folder") << key << path("no-such-tree") << out << QString() << false
                                           << "cannot read input " + path("no-such-tree") + missing;
     QTest::newRow("text file as input") << key << path("notes.txt") << out << QString() << false

@@ -168,7 +168,7 @@ QString pack(const PackJob &job, const QString &work)
         return QStringLiteral("cannot write package %1: %2")
                 .arg(job.out, QString::fromLocal8Bit(e.code().message().c_str()));
     } catch (const std::exception &e) {
-        return QStringLiteral("cannot sign with private key %1: %2 (--key takes an RSA private key)")
+        return QStringLiteral("cannot sign with private key %1: %2 (--key takes an RSA or EC private key)")
                 .arg(job.key, QString::fromLocal8Bit(e.what()));
     }
     return QString();
