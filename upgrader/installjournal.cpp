@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -100,7 +101,13 @@ InstallJournal::Entry InstallJournal::read() const
 
 void InstallJournal::set(Phase phase, const std::string &programs) const
 {
-    std::string text = std::string(phase == Phase::Backup ? BackupWord : phase == Phase::Replace ? ReplaceWord : CommitWord) + "\n";
+    const char *word = phase == Phase::Backup ? BackupWord
+            : phase == Phase::Replace         ? ReplaceWord
+            : phase == Phase::Commit          ? CommitWord
+                                              : nullptr;
+    if (!word)
+        throw std::invalid_argument("not a phase to record");
+    std::string text = std::string(word) + "\n";
     if (!programs.empty())
         text += ProgramsPrefix + programs + "\n";
     if (const std::error_code error = DurableFile::replaceSynced(m_file, text, 0600))

@@ -1,5 +1,7 @@
 #include "installprograms.h"
 
+#include "durablefile.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <stdexcept>
@@ -48,22 +51,6 @@ std::string drawToken()
     }
     return token;
 }
-
-// Closes a descriptor once, however the function that owns it ends.
-struct OwnedFd
-{
-    explicit OwnedFd(int descriptor = -1) : fd(descriptor) {}
-    OwnedFd(const OwnedFd &) = delete;
-    OwnedFd &operator=(const OwnedFd &) = delete;
-    ~OwnedFd() { reset(); }
-    void reset()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-    int fd;
-};
 
 // The upgrader's environment with the token in place of any it inherited.
 std::vector<std::string> environmentWith(const std::string &entry)
@@ -122,7 +109,7 @@ std::string readAll(int fd)
 // has no environment any more.
 bool environmentHolds(int processDir, const std::string &entry)
 {
-    const OwnedFd environment(::openat(processDir, "environ", O_RDONLY | O_CLOEXEC));
+    const DurableFile::Descriptor environment(::openat(processDir, "environ", O_RDONLY | O_CLOEXEC));
     if (environment.fd < 0)
         return false;
     const std::string variables = '\0' + readAll(environment.fd) + '\0';
@@ -148,7 +135,7 @@ std::set<pid_t> killHolders(const std::string &entry)
         const pid_t pid = static_cast<pid_t>(std::strtol(process->d_name, nullptr, 10));
         if (pid == self)
             continue;
-        const OwnedFd processDir(::openat(::dirfd(proc), process->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const DurableFile::Descriptor processDir(::openat(::dirfd(proc), process->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (processDir.fd >= 0 && environmentHolds(processDir.fd, entry)
             && sendSignal(processDir.fd, SIGKILL) == 0)
             reached.insert(pid);
@@ -183,7 +170,7 @@ int InstallPrograms::run(const std::vector<std::string> &argv, const ProgramOutp
     int outputPipe[2] = {-1, -1};
     if (output && ::pipe2(outputPipe, O_CLOEXEC) != 0)
         return -1;
-    OwnedFd outputRead(outputPipe[0]), outputWrite(outputPipe[1]);
+    DurableFile::Descriptor outputRead(outputPipe[0]), outputWrite(outputPipe[1]);
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0)
         return -1;
@@ -196,7 +183,7 @@ int InstallPrograms::run(const std::vector<std::string> &argv, const ProgramOutp
     if (!spawned)
         return -1;
 
-    outputWrite.reset();
+    outputWrite.close();
     if (output) {
         if (FILE *stream = ::fdopen(outputRead.fd, "r")) {
             outputRead.fd = -1;
@@ -204,7 +191,7 @@ int InstallPrograms::run(const std::vector<std::string> &argv, const ProgramOutp
             std::fclose(stream);
         }
     }
-    outputRead.reset();
+    outputRead.close();
     return waitFor(pid);
 }
 
