@@ -90,58 +90,182 @@ int sendSignal(int processFd, int signal)
     return static_cast<int>(::syscall(SYS_pidfd_send_signal, processFd, signal, nullptr, 0));
 }
 
-std::string readAll(int fd)
+// What a look at one process found.
+enum class Holding { No, Yes, Unknown };
+
+// A process that has gone, or one the upgrader may not look at, is not
+// the install's as far as the look can tell; any other failure (no
+// descriptor, no memory) leaves it unknown.
+bool passedOver(int error)
 {
+    return error == ENOENT || error == ESRCH || error == EACCES || error == EPERM;
+}
+
+std::string describe(const std::string &what, int error)
+{
+    return what + ": " + std::generic_category().message(error);
+}
+
+// One process's environment as the kernel shows it through `dir` (a
+// process's or a thread's /proc folder); empty for a process without
+// memory. `error` is set when it could not be read.
+std::string readEnvironment(int dir, const char *name, int &error)
+{
+    error = 0;
+    const DurableFile::Descriptor environment(::openat(dir, name, O_RDONLY | O_CLOEXEC));
+    if (environment.fd < 0) {
+        error = errno;
+        return std::string();
+    }
     std::string content;
     char buffer[4096];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(environment.fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0)
+            error = errno;
         if (n <= 0)
             return content;
         content.append(buffer, static_cast<std::size_t>(n));
     }
 }
 
+Holding holdingOf(const std::string &variables, const std::string &entry)
+{
+    return ('\0' + variables + '\0').find('\0' + entry + '\0') != std::string::npos ? Holding::Yes : Holding::No;
+}
+
+// The environment belongs to the whole process: read through any thread
+// that still runs.
+Holding threadsHold(int processDir, const std::string &entry, std::string &unseen)
+{
+    const int tasksFd = ::openat(processDir, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tasksFd < 0) {
+        const int error = errno;
+        if (passedOver(error))
+            return Holding::No;
+        unseen = describe("cannot open a task folder in /proc", error);
+        return Holding::Unknown;
+    }
+    DIR *tasks = ::fdopendir(tasksFd);
+    if (!tasks) {
+        unseen = describe("cannot read a task folder in /proc", errno);
+        ::close(tasksFd);
+        return Holding::Unknown;
+    }
+    Holding holding = Holding::No;
+    for (;;) {
+        errno = 0;
+        const dirent *task = ::readdir(tasks);
+        if (!task) {
+            const int error = errno;
+            if (error != 0 && !passedOver(error)) {
+                unseen = describe("cannot read a task folder in /proc", error);
+                holding = Holding::Unknown;
+            }
+            break;
+        }
+        if (task->d_name[0] == '.')
+            continue;
+        int error = 0;
+        const std::string variables = readEnvironment(tasksFd, (std::string(task->d_name) + "/environ").c_str(), error);
+        if (error != 0 && !passedOver(error)) {
+            unseen = describe("cannot read an environment in /proc", error);
+            holding = Holding::Unknown;
+            break;
+        }
+        if (!variables.empty()) {
+            holding = holdingOf(variables, entry);
+            break;
+        }
+    }
+    ::closedir(tasks);
+    return holding;
+}
+
 // Whether the process behind `processDir` (its /proc folder) started with
 // `entry` in its environment. A process that has ended, a zombie included,
 // has no environment any more.
-bool environmentHolds(int processDir, const std::string &entry)
+Holding processHolds(int processDir, const std::string &entry, std::string &unseen)
 {
-    const DurableFile::Descriptor environment(::openat(processDir, "environ", O_RDONLY | O_CLOEXEC));
-    if (environment.fd < 0)
-        return false;
-    const std::string variables = '\0' + readAll(environment.fd) + '\0';
-    return variables.find('\0' + entry + '\0') != std::string::npos;
+    int error = 0;
+    const std::string variables = readEnvironment(processDir, "environ", error);
+    if (!variables.empty())
+        return holdingOf(variables, entry);
+    if (error != 0 && !passedOver(error)) {
+        unseen = describe("cannot read an environment in /proc", error);
+        return Holding::Unknown;
+    }
+    if (error == EACCES || error == EPERM)
+        return Holding::No;
+    // Once its first thread has ended, a process's own folder shows no
+    // environment (or says that it has gone) while its other threads run.
+    return threadsHold(processDir, entry, unseen);
 }
 
-// Sends SIGKILL to every live process that holds `entry`; returns how many
-// it reached. The process is held by its /proc folder from the look at its
-// environment to the signal, so an id that is handed to another process
-// meanwhile is never signalled: the folder then stands for a process that
-// has ended, and the signal fails.
-std::set<pid_t> killHolders(const std::string &entry)
+// What one look over every process found.
+struct Look
 {
-    std::set<pid_t> reached;
+    std::set<pid_t> signalled; // holders the signal reached
+    int holders = 0;           // holders found, signalled or not
+    std::string unseen;        // why some process could not be looked at
+};
+
+bool isProcessId(const char *name)
+{
+    return *name && std::all_of(name, name + std::strlen(name), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Looks at one process and sends it SIGKILL when it holds `entry`. The
+// process is held by its /proc folder from the look at its environment to
+// the signal, so an id that is handed to another process meanwhile is never
+// signalled: the folder then stands for a process that has ended, and the
+// signal fails.
+void lookAt(int procFd, const char *name, const std::string &entry, Look &look)
+{
+    const DurableFile::Descriptor processDir(::openat(procFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (processDir.fd < 0) {
+        const int error = errno;
+        if (!passedOver(error))
+            look.unseen = describe(std::string("cannot open /proc/") + name, error);
+        return;
+    }
+    const Holding holding = processHolds(processDir.fd, entry, look.unseen);
+    if (holding != Holding::Yes)
+        return;
+    if (sendSignal(processDir.fd, SIGKILL) == 0) {
+        ++look.holders;
+        look.signalled.insert(static_cast<pid_t>(std::strtol(name, nullptr, 10)));
+    } else if (errno != ESRCH) {
+        // Refused: the holder is still there.
+        ++look.holders;
+    }
+}
+
+Look lookAndEnd(const std::string &entry)
+{
+    Look look;
     DIR *proc = ::opendir("/proc");
-    if (!proc)
-        return reached;
-    const pid_t self = ::getpid();
-    while (const dirent *process = ::readdir(proc)) {
-        if (!std::all_of(process->d_name, process->d_name + std::strlen(process->d_name),
-                         [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        const pid_t pid = static_cast<pid_t>(std::strtol(process->d_name, nullptr, 10));
-        if (pid == self)
-            continue;
-        const DurableFile::Descriptor processDir(::openat(::dirfd(proc), process->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (processDir.fd >= 0 && environmentHolds(processDir.fd, entry)
-            && sendSignal(processDir.fd, SIGKILL) == 0)
-            reached.insert(pid);
+    if (!proc) {
+        look.unseen = describe("cannot open /proc", errno);
+        return look;
+    }
+    const std::string self = std::to_string(::getpid());
+    for (;;) {
+        errno = 0;
+        const dirent *process = ::readdir(proc);
+        if (!process) {
+            const int error = errno;
+            if (error != 0)
+                look.unseen = describe("cannot read /proc", error);
+            break;
+        }
+        if (isProcessId(process->d_name) && process->d_name != self)
+            lookAt(::dirfd(proc), process->d_name, entry, look);
     }
     ::closedir(proc);
-    return reached;
+    return look;
 }
 
 } // namespace
@@ -195,21 +319,28 @@ int InstallPrograms::run(const std::vector<std::string> &argv, const ProgramOutp
     return waitFor(pid);
 }
 
-bool InstallPrograms::end(int &ended) const
+InstallPrograms::Ending InstallPrograms::end() const
 {
     const std::string entry = std::string(TokenVariable) + '=' + m_token;
     std::set<pid_t> reached;
+    Ending ending;
     const auto deadline = std::chrono::steady_clock::now() + EndWait;
     // A process may start a child between two looks; the child holds the
-    // token too, so the next look finds it. Done when a look finds none.
+    // token too, so the next look finds it. Done when a look that saw every
+    // process finds none.
     for (;;) {
-        const std::set<pid_t> live = killHolders(entry);
-        reached.insert(live.begin(), live.end());
-        ended = static_cast<int>(reached.size());
-        if (live.empty())
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
+        Look look;
+        try {
+            look = lookAndEnd(entry);
+        } catch (const std::bad_alloc &) {
+            look.unseen = "out of memory while looking at the processes";
+        }
+        reached.insert(look.signalled.begin(), look.signalled.end());
+        ending.ended = static_cast<int>(reached.size());
+        ending.running = look.holders;
+        ending.unseen = look.unseen;
+        if (ending.complete() || std::chrono::steady_clock::now() > deadline)
+            return ending;
         std::this_thread::sleep_for(EndPoll);
     }
 }

@@ -38,10 +38,23 @@ public:
     // status, or -1 when the program could not be started.
     int run(const std::vector<std::string> &argv, const ProgramOutput &output = {}) const;
 
+    // What end() did.
+    struct Ending
+    {
+        int ended = 0;      // processes the signal reached
+        int running = 0;    // holders that the last look still found
+        std::string unseen; // why the last look could not see everything, if so
+        bool complete() const { return running == 0 && unseen.empty(); }
+    };
+
     // Ends, with SIGKILL, every live process whose environment holds the
-    // token, again and again until none is left; `ended` counts them. False
-    // when some still ran after 10 s (a process stuck in the kernel).
-    bool end(int &ended) const;
+    // token, and looks again until a look that saw every process finds none.
+    // A process that could not be looked at for want of descriptors or
+    // memory, or a holder that refused the signal, may still be running:
+    // the ending is then incomplete once 10 s have passed, as it is when a
+    // process stuck in the kernel does not go away. Processes that have gone
+    // and those the upgrader may not look at are passed over.
+    Ending end() const;
 
 private:
     std::string m_token;

@@ -3,6 +3,7 @@
 #include "durablefile.h"
 #include "installjournal.h"
 #include "installprograms.h"
+#include "packageoutput.h"
 #include "systemroot.h"
 
 #include <openssl/bio.h>
@@ -165,50 +166,17 @@ private:
 
 using Piece = std::pair<const void *, std::size_t>;
 
-// Writes a package to `path`. A regular file, or a new one, is written beside
-// its final name and renamed over it once every byte is on the disk: a failed
-// write keeps an earlier package and leaves no partial one. Anything else at
-// the path (a device such as /dev/full, a pipe) is written in place, because
-// a rename would replace the device itself. Links are followed, as writing
-// through them would. Returns false when the file cannot be created; throws
-// when the package cannot be written completely.
+// Writes a package to `path`: its name holds the earlier file, or nothing,
+// until the complete package takes it (see PackageOutput::write). Returns
+// false when the file cannot be created; throws when the package cannot be
+// written completely.
 bool writePackage(const std::string &path, std::initializer_list<Piece> pieces)
 {
-    std::error_code unresolved;
-    fs::path target = fs::canonical(path, unresolved);
-    if (unresolved)
-        target = path;
-    struct stat existing {};
-    const bool found = ::stat(target.c_str(), &existing) == 0;
-    const bool inPlace = found && !S_ISREG(existing.st_mode);
-    const fs::path written = inPlace ? target : DurableFile::temporaryOf(target);
-    DurableFile::Descriptor fd(inPlace ? ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC)
-                                           : DurableFile::createNew(written, 0666));
-    if (fd.fd < 0)
-        return false;
-
     std::error_code error;
-    const auto check = [&error](bool done) {
-        if (!error && !done)
-            error = std::error_code(errno, std::generic_category());
-    };
-    if (found && !inPlace)
-        check(::fchmod(fd.fd, existing.st_mode & 07777) == 0);
-    for (const Piece &piece : pieces) {
-        if (!error)
-            check(DurableFile::writeAll(fd.fd, static_cast<const char *>(piece.first), piece.second));
-    }
-    if (!error && !inPlace)
-        check(::fsync(fd.fd) == 0);
-    check(fd.close() == 0);
-    if (!error && !inPlace)
-        error = DurableFile::renameSynced(written, target);
-    if (error) {
-        if (!inPlace)
-            ::unlink(written.c_str());
+    const bool created = PackageOutput::write(path, pieces, error);
+    if (error)
         throw fs::filesystem_error("cannot write the package", path, error);
-    }
-    return true;
+    return created;
 }
 
 // Removes everything inside a folder but keeps the folder itself, which may
@@ -711,9 +679,20 @@ void completeInstall(const std::string &tempDir, const std::string &targetDir, c
 // into a tree that is being put back.
 void endInstallPrograms(const InstallPrograms &programs)
 {
-    int ended = 0;
-    if (!programs.end(ended))
+    const InstallPrograms::Ending ending = programs.end();
+    if (!ending.unseen.empty())
+        throw std::runtime_error("the install's programs do not end: " + ending.unseen);
+    if (!ending.complete())
         throw std::runtime_error("the install's programs do not end");
+}
+
+// Why the programs of an interrupted install may still run, for the
+// recovery's line.
+std::string notEnded(const InstallPrograms::Ending &ending)
+{
+    if (!ending.unseen.empty())
+        return "its programs do not end: " + ending.unseen;
+    return std::to_string(ending.running) + " of its programs do not end";
 }
 
 // Writes the version file of the package beside the real one, so that a
@@ -749,13 +728,16 @@ bool ZvApkBuild::recoverInterruptedInstall(const std::string &tempDir, const std
     }
     // A program of the interrupted install that still runs could go on
     // writing into the folders put right below.
-    int ended = 0;
-    if (entry.programs && !InstallPrograms(*entry.programs).end(ended)) {
-        line = failed + std::to_string(ended) + " of its programs do not end" + kept;
+    InstallPrograms::Ending ending;
+    if (entry.programs)
+        ending = InstallPrograms(*entry.programs).end();
+    if (!ending.complete()) {
+        line = failed + notEnded(ending) + kept;
         return false;
     }
-    const std::string endedNote =
-            ended > 0 ? "; ended " + std::to_string(ended) + " of its programs that were still running" : "";
+    const std::string endedNote = ending.ended > 0
+            ? "; ended " + std::to_string(ending.ended) + " of its programs that were still running"
+            : "";
     try {
         if (entry.phase == InstallJournal::Phase::None) {
             // No install under way, or one killed before it recorded a state,
@@ -919,17 +901,26 @@ bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publ
         report(41, 0, true);
         std::cout << "Old version backed up to " << backupDir << "\n";
 
+        // When the install cannot be undone now, the backup and the state
+        // stay as they are and the next start tries again.
+        const auto keepBackup = [&](const std::exception &e) {
+            rollbackFailed = true;
+            return fail(0, std::string("Unexpected error: ") + e.what() + "\n", true);
+        };
         // Failures before the replacement leave the installed tree as it is,
         // once no program of the install can write into it any more.
         const auto abandon = [&](double pct, const std::string &text) {
             fail(pct, text, true);
-            endInstallPrograms(programs);
+            try {
+                endInstallPrograms(programs);
+            } catch (const std::exception &e) {
+                return keepBackup(e);
+            }
             discardPackage(tempDir, settingsPath);
             journal.clear();
             return false;
         };
-        // Failures after it put the backup back; when that fails too, the
-        // backup is left alone and the next start tries again.
+        // Failures after it put the backup back.
         const auto rollBack = [&](double pct, const std::string &text) {
             fail(pct, text, true);
             try {
@@ -937,8 +928,7 @@ bool ZvApkBuild::upgrade(const std::string &packagePath, const std::string &publ
                 restoreBackup(backupDir, targetDir);
                 DurableFile::syncFileSystem(targetDir);
             } catch (const std::exception &e) {
-                rollbackFailed = true;
-                return fail(0, std::string("Unexpected error: ") + e.what() + "\n", true);
+                return keepBackup(e);
             }
             discardPackage(tempDir, settingsPath);
             journal.clear();

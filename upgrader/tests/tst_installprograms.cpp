@@ -2,6 +2,7 @@
 // inherits it; ending them reaches every such process, wherever it went, and
 // no process without the token.
 #include "installprograms.h"
+#include "waitceiling.h"
 
 #include <QFile>
 #include <QProcess>
@@ -60,23 +61,27 @@ void InstallProgramsTest::endsEveryHolderAndNoOneElse()
     const qint64 otherInstall = startOutsider(QString::fromStdString(InstallPrograms().token()));
     QVERIFY(noToken > 0 && otherInstall > 0);
 
-    // A child in a session of its own, an orphan whose parent has ended, and
+    // A child in a session of its own, an orphan whose parent has ended, a
+    // program that lives on in a later thread once its first has ended, and
     // the program itself.
-    const std::string script = "/usr/bin/setsid /bin/sleep 60 & echo $! >> " + ids.toStdString()
-            + "\n(/bin/sleep 60 & echo $! >> " + ids.toStdString() + ")\necho $$ >> " + ids.toStdString()
-            + "\nexec /bin/sleep 60\n";
+    const std::string list = ids.toStdString();
+    const std::string loneThread = (QCoreApplication::applicationDirPath() + QStringLiteral("/lone_thread")).toStdString();
+    const std::string script = "/usr/bin/setsid /bin/sleep 60 & echo $! >> " + list
+            + "\n(/bin/sleep 60 & echo $! >> " + list + ")\n" + loneThread + " /nonexistent /dev/null & lone=$!\n"
+            + "until read -r _ _ state _ < /proc/$lone/stat && [ \"$state\" = Z ]; do /bin/sleep 0.05; done\n"
+            + "echo $lone >> " + list + "\necho $$ >> " + list + "\nexec /bin/sleep 60\n";
     std::future<int> status = std::async(std::launch::async, [&] { return programs.run({"/bin/sh", "-c", script}); });
     QTRY_VERIFY_WITH_TIMEOUT([&] {
         QFile file(ids);
-        return file.open(QIODevice::ReadOnly) && file.readAll().count('\n') == 3;
-    }(), 60000);
+        return file.open(QIODevice::ReadOnly) && file.readAll().count('\n') == 4;
+    }(), WaitCeilingMs);
     QFile file(ids);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> started = file.readAll().trimmed().split('\n');
 
-    int ended = 0;
-    QVERIFY(programs.end(ended));
-    QCOMPARE(ended, 3);
+    const InstallPrograms::Ending ending = programs.end();
+    QVERIFY2(ending.complete(), ending.unseen.c_str());
+    QCOMPARE(ending.ended, 4);
     for (const QByteArray &pid : started)
         QVERIFY2(!isLive(pid.toLongLong()), pid.constData());
     const int result = status.get();

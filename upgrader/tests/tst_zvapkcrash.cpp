@@ -103,6 +103,16 @@ private:
     QStringList m_lines;
 };
 
+// Script lines that start a program in the background, which waits until
+// `marker` exists and then writes `file`, and wait until its first thread has
+// ended (its process then shows as a zombie) while the writing thread runs on.
+QByteArray loneThread(const QString &marker, const QByteArray &file)
+{
+    return QCoreApplication::applicationDirPath().toUtf8() + "/lone_thread " + marker.toUtf8() + ' ' + file
+            + " </dev/null >/dev/null 2>&1 &\nlone=$!\nuntil read -r _ _ state _ < /proc/$lone/stat && [ \"$state\" = Z ]; do "
+            + hostTool("sleep") + "0.05; done";
+}
+
 const QByteArray OldConfig = "[Version]\nmajor=1\nminor=0\npatch=0\n\n";
 
 } // namespace
@@ -125,6 +135,8 @@ private slots:
     void programsOfAKilledInstallAreEnded();
     void failedInstallEndsItsPrograms_data();
     void failedInstallEndsItsPrograms();
+    void programsNotSeenToEndKeepTheBackup_data();
+    void programsNotSeenToEndKeepTheBackup();
     void unrelatedProgramInAReusedGroupLivesOn();
     void unknownStateKeepsTheBackup_data();
     void unknownStateKeepsTheBackup();
@@ -284,6 +296,8 @@ void ZvApkCrashTest::programsOfAKilledInstallAreEnded_data()
     QTest::newRow("tar, then the next install at once") << "tar" << false;
     QTest::newRow("pre-install script's child, then the start") << "preinst child" << true;
     QTest::newRow("pre-install script's child, then the next install") << "preinst child" << false;
+    QTest::newRow("post-install script's program on a later thread, then the start") << "lone thread" << true;
+    QTest::newRow("post-install script's program on a later thread, then the next install") << "lone thread" << false;
 }
 
 void ZvApkCrashTest::programsOfAKilledInstallAreEnded()
@@ -313,6 +327,14 @@ void ZvApkCrashTest::programsOfAKilledInstallAreEnded()
                                 "  for i in $(seq 50); do mkdir -p \"$dir/aborted\" && : > \"$dir/aborted/$i\"; sleep 0.1; done\n"
                                 "fi\n\"$@\"\nexit $?\n");
         ZvApkFixture::writeFile(slowOnce, "");
+    } else if (slowProgram == QLatin1String("lone thread")) {
+        // The post-install script's program lives on in a later thread once
+        // its first has ended (a zombie then), and writes once the test has
+        // seen the recovery through.
+        ZvApkFixture::writeFile(install.package,
+                                package(QStringLiteral("new"), {2, 0, 0},
+                                        loneThread(recovered, lateFile) + "\n" + hostTool("touch") + started.toUtf8()
+                                                + "\n" + hostTool("sleep") + "60\n"));
     } else {
         // The pre-install script ends at once; its child waits in the
         // background, and the install is killed during the post-install
@@ -391,6 +413,96 @@ void ZvApkCrashTest::failedInstallEndsItsPrograms()
     ZvApkFixture::writeFile(failed, "");
 
     // Past the moment the child would have written.
+    QTest::qWait(2000);
+    QCOMPARE(ZvApkFixture::shapeOf(install.target), oldShape);
+    QVERIFY(!QFileInfo::exists(journal(install)));
+}
+
+// When the look for the install's programs cannot be made in full (no
+// descriptor, no memory) or a holder refuses the signal, a program of the
+// install may still run: nothing is put back, the backup and the state stay,
+// and the next start, which can look, ends the program and restores the
+// tree. The pre-install script leaves a child that writes into the tree once
+// the test has seen all this through. The installer is either killed during
+// its post-install script and the first recovery cannot look, or fails by
+// itself and cannot end its programs.
+void ZvApkCrashTest::programsNotSeenToEndKeepTheBackup_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("failingScript"); // empty: the installer is killed
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("/proc cannot be opened") << "proc" << QString()
+                                            << "its programs do not end: cannot open /proc: Too many open files";
+    QTest::newRow("a process folder cannot be opened")
+            << "process-folder" << QString() << "its programs do not end: cannot open /proc/\\d+: Too many open files";
+    QTest::newRow("an environment cannot be opened")
+            << "environment" << QString()
+            << "its programs do not end: cannot read an environment in /proc: Cannot allocate memory";
+    QTest::newRow("the signal is refused") << "signal" << QString() << "\\d+ of its programs do not end";
+    QTest::newRow("a failing pre-install script's programs refuse the signal")
+            << "signal" << "preinst" << "Unexpected error: the install's programs do not end";
+    QTest::newRow("a failing post-install script's programs refuse the signal")
+            << "signal" << "postinst" << "Unexpected error: the install's programs do not end";
+}
+
+void ZvApkCrashTest::programsNotSeenToEndKeepTheBackup()
+{
+    QFETCH(QString, refused);
+    QFETCH(QString, failingScript);
+    QFETCH(QString, reason);
+
+    const QString started = m_sandbox.root() + QStringLiteral("/postinst-started");
+    const QString settled = m_sandbox.root() + QStringLiteral("/settled");
+    QFile::remove(started);
+    QFile::remove(settled);
+    ZvApkInstall install = m_fixture.prepare(QByteArray());
+    const QByteArray child = "while [ ! -e " + settled.toUtf8() + " ]; do " + hostTool("sleep") + "0.05; done; echo late > "
+            + install.target.toUtf8() + "/late-file";
+    const QByteArray preinst = "(" + child + ") </dev/null >/dev/null 2>&1 &\n"
+            + (failingScript == QLatin1String("preinst") ? "exit 1\n" : "");
+    const QByteArray postinst = failingScript.isEmpty() ? hostTool("touch") + started.toUtf8() + "\n" + hostTool("sleep") + "60\n"
+                                                        : QByteArray("exit 1\n");
+    ZvApkFixture::writeFile(install.package, package(QStringLiteral("new"), {2, 0, 0}, postinst, preinst));
+    writeTree(install.target, QStringLiteral("old"), 3);
+    const QMap<QString, QString> oldShape = ZvApkFixture::shapeOf(install.target);
+    ZvApkFixture::writeFile(install.config, OldConfig);
+
+    const QStringList refusal{QStringLiteral("--refuse"), refused};
+    QByteArrayList said;
+    if (failingScript.isEmpty()) {
+        const ZvApkChild::Result killed = ZvApkChild::killOnceExists(install, m_fixture.publicKey(), started);
+        QVERIFY2(killed.killed, killed.lines.join('\n').constData());
+        const ZvApkChild::Result start = ZvApkChild::run(ZvApkChild::program(), refusal + ZvApkChild::recoverArgs(install));
+        QCOMPARE(start.exitCode, 1);
+        said = start.lines;
+        const QRegularExpression line(QRegularExpression::anchoredPattern(
+                "Recovery of an interrupted app install failed: " + reason + "; the backup is kept in "
+                + QRegularExpression::escape(install.backup + QStringLiteral(", the install state in ") + journal(install))));
+        QVERIFY2(said.size() == 1 && line.match(QString::fromUtf8(said.first())).hasMatch(), said.join('\n').constData());
+    } else {
+        const ZvApkChild::Result run = ZvApkChild::run(
+                ZvApkChild::program(), refusal + ZvApkChild::installArgs(install, m_fixture.publicKey()));
+        QCOMPARE(run.exitCode, 1);
+        said = run.lines;
+        QVERIFY2(said.size() >= 2 && said.last() == "rollback failed"
+                         && said.at(said.size() - 2) == "report 0 -1 " + reason.toUtf8() + "\\n",
+                 said.join('\n').constData());
+    }
+    // Nothing was put back: the state and the complete backup wait for the
+    // next start.
+    QVERIFY2(ZvApkFixture::readFile(journal(install)).startsWith("replace\nprograms "), said.join('\n').constData());
+    QCOMPARE(ZvApkFixture::shapeOf(install.backup), oldShape);
+
+    const ZvApkChild::Result next = ZvApkChild::run(ZvApkChild::program(), ZvApkChild::recoverArgs(install));
+    QCOMPARE(next.exitCode, 0);
+    QVERIFY2(next.lines.size() == 1 && next.lines.first().startsWith("Interrupted app install rolled back: ")
+                     && next.lines.first().contains(" of its programs that were still running"),
+             next.lines.join('\n').constData());
+    QCOMPARE(ZvApkFixture::shapeOf(install.target), oldShape);
+    QCOMPARE(ZvApkFixture::readFile(install.config), OldConfig);
+    ZvApkFixture::writeFile(settled, "");
+
+    // Past the moment the pre-install script's child would have written.
     QTest::qWait(2000);
     QCOMPARE(ZvApkFixture::shapeOf(install.target), oldShape);
     QVERIFY(!QFileInfo::exists(journal(install)));

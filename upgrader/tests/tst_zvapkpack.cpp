@@ -1,29 +1,178 @@
-// The packing tool zvapkpack as a user runs it: which inputs it takes, and
-// that each refusal names the path and what is wrong with it.
+// The packing tool zvapkpack as a user runs it: which inputs it takes, that
+// each refusal names the path and what is wrong with it, and that its output
+// path never holds a partial package, even when a signal ends it.
+#include "callrefusal.h"
 #include "sandbox.h"
+#include "waitceiling.h"
 #include "zvapkfixture.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
+#include <sys/fanotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <cstddef>
+#include <vector>
 
 namespace {
 
-// Mounts an 8 KiB tmpfs on `dir`, smaller than any package. The mount lives
-// in a mount namespace of this thread's own, which the packer inherits: the
-// machine's mount table never sees it, even when the test dies.
-bool mountFullDisk(const QString &dir)
+// Gives this thread a mount namespace of its own, which the packer inherits:
+// the machine's mount table never sees the test's mounts, even when the test
+// dies.
+bool ownMountNamespace()
 {
     return ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0
-            && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 && QDir().mkpath(dir)
-            && ::mount("zvapkpack-test", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=8k") == 0;
+            && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
+
+bool mountTmpfs(const QString &dir, const char *options)
+{
+    return QDir().mkpath(dir)
+            && ::mount("zvapkpack-test", QFile::encodeName(dir).constData(), "tmpfs", 0, options) == 0;
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+// Holds every open of a file on one mount until the test lets it through:
+// a point in the packer's run that no timing can miss. The test must open
+// nothing on that mount itself while the gate stands.
+class OpenGate
+{
+public:
+    explicit OpenGate(const QString &mountPoint)
+        : m_fd(::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_LARGEFILE | O_CLOEXEC))
+    {
+        if (m_fd >= 0
+            && ::fanotify_mark(m_fd, FAN_MARK_ADD | FAN_MARK_MOUNT, FAN_OPEN_PERM, AT_FDCWD,
+                               QFile::encodeName(mountPoint).constData())
+                    != 0)
+            release();
+    }
+    ~OpenGate() { release(); }
+    OpenGate(const OpenGate &) = delete;
+    OpenGate &operator=(const OpenGate &) = delete;
+
+    bool isValid() const { return m_fd >= 0; }
+
+    // Waits until process `pid` opens a file other than the one with inode
+    // `other`, and holds that open. Returns the file's path (a file without
+    // a name reads ".../#inode (deleted)"), or an empty text when the process
+    // ends first.
+    QString waitForOpen(pid_t pid, ino_t other)
+    {
+        const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        pollfd watched[] = {{m_fd, POLLIN, 0}, {ended, POLLIN, 0}};
+        const QDeadlineTimer ceiling(WaitCeilingMs);
+        QString opened;
+        while (opened.isEmpty() && ::poll(watched, 2, static_cast<int>(ceiling.remainingTime())) > 0
+               && !(watched[1].revents & POLLIN))
+            opened = heldOpen(pid, other);
+        if (ended >= 0)
+            ::close(ended);
+        return opened;
+    }
+
+    // Lets every held open through, and all later ones.
+    void release()
+    {
+        for (const int file : m_held)
+            allow(file);
+        m_held.clear();
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    // Reads the waiting opens: holds the first one that waitForOpen looks
+    // for and lets the others through.
+    QString heldOpen(pid_t pid, ino_t other)
+    {
+        alignas(fanotify_event_metadata) char buffer[4096];
+        ssize_t left = ::read(m_fd, buffer, sizeof buffer);
+        QString opened;
+        for (auto *event = reinterpret_cast<fanotify_event_metadata *>(buffer); FAN_EVENT_OK(event, left);
+             event = FAN_EVENT_NEXT(event, left)) {
+            struct stat status {};
+            if (opened.isEmpty() && event->pid == pid && ::fstat(event->fd, &status) == 0
+                && status.st_ino != other) {
+                opened = pathOf(event->fd);
+                m_held.push_back(event->fd);
+            } else if (event->fd >= 0) {
+                allow(event->fd);
+            }
+        }
+        return opened;
+    }
+
+    void allow(int file)
+    {
+        const fanotify_response response{file, FAN_ALLOW};
+        if (::write(m_fd, &response, sizeof response) != sizeof response)
+            qWarning("cannot let an open through: %s", qPrintable(qt_error_string()));
+        ::close(file);
+    }
+
+    static QString pathOf(int file)
+    {
+        char path[PATH_MAX];
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(file);
+        const ssize_t length = ::readlink(link.constData(), path, sizeof path);
+        return QFile::decodeName(length > 0 ? QByteArray(path, static_cast<int>(length)) : link);
+    }
+
+    int m_fd;
+    std::vector<int> m_held;
+};
+
+// Makes every O_TMPFILE open of the calling thread, and of the programs it
+// starts, fail with EOPNOTSUPP, as on a file system without unnamed files
+// (FAT, say). Binds the thread for good: meant for a child before its exec.
+bool refuseUnnamedFiles()
+{
+    using namespace CallRefusal;
+    // openat's flags are its third argument; O_TMPFILE less O_DIRECTORY is
+    // the bit that only it sets.
+    return install({load(CallNumber), jumpBy(BPF_JEQ, __NR_openat, 0, 3), load(argument(2)),
+                    jumpBy(BPF_JSET, O_TMPFILE & ~O_DIRECTORY, 0, 1), failWith(EOPNOTSUPP), allow()});
+}
+
+// The packer with SIGINT and SIGTERM at their default course, whichever
+// this test inherited (a shell ignores SIGINT in a background job), and
+// optionally without unnamed files.
+class PackerProcess : public QProcess
+{
+public:
+    explicit PackerProcess(bool unnamedFiles) : m_unnamedFiles(unnamedFiles) {}
+
+protected:
+    void setupChildProcess() override
+    {
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGTERM, SIG_DFL);
+        if (!m_unnamedFiles && !refuseUnnamedFiles())
+            ::_exit(127);
+    }
+
+private:
+    bool m_unnamedFiles;
+};
 
 bool isCharacterDevice(const QString &path)
 {
@@ -49,6 +198,10 @@ private slots:
     void acceptsTarFormats();
     void refusals_data();
     void refusals();
+    void danglingLinkOutput_data();
+    void danglingLinkOutput();
+    void endedBySignal_data();
+    void endedBySignal();
 
 private:
     struct Run
@@ -56,10 +209,11 @@ private:
         int status = -1;
         QByteArray out, err;
     };
+    static QString packer() { return QCoreApplication::applicationDirPath() + QStringLiteral("/zvapkpack"); }
     static Run pack(const QStringList &args)
     {
         QProcess process;
-        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zvapkpack"), args);
+        process.start(packer(), args);
         Run run;
         if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit)
             run.status = process.exitCode();
@@ -72,6 +226,7 @@ private:
     QString m_work;
     ZvApkFixture m_fixture;
     bool m_fullDisk = false;
+    bool m_ownDisk = false;
 };
 
 void ZvApkPackTest::initTestCase()
@@ -93,13 +248,19 @@ void ZvApkPackTest::initTestCase()
     QCOMPARE(QProcess::execute(openssl,
                                {"genpkey", "-algorithm", "ED25519", "-out", path(QStringLiteral("ed25519.pem"))}),
              0);
-    m_fullDisk = mountFullDisk(path(QStringLiteral("full")));
+    const bool ownMounts = ownMountNamespace();
+    // Smaller than any package.
+    m_fullDisk = ownMounts && mountTmpfs(path(QStringLiteral("full")), "size=8k");
+    // A file system that nothing but this test and its packer uses.
+    m_ownDisk = ownMounts && mountTmpfs(path(QStringLiteral("own")), "size=16m");
 }
 
 void ZvApkPackTest::cleanupTestCase()
 {
     if (m_fullDisk)
         QCOMPARE(::umount(QFile::encodeName(path(QStringLiteral("full"))).constData()), 0);
+    if (m_ownDisk)
+        QCOMPARE(::umount(QFile::encodeName(path(QStringLiteral("own"))).constData()), 0);
 }
 
 void ZvApkPackTest::acceptsTarFormats_data()
@@ -209,6 +370,101 @@ void ZvApkPackTest::refusals()
     const QStringList beside = QDir(written.path()).entryList({written.fileName() + QStringLiteral("?*")},
                                                               QDir::AllEntries | QDir::System);
     QCOMPARE(beside, QStringList()); // no partial package next to it either
+}
+
+void ZvApkPackTest::danglingLinkOutput_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("status");
+    QTest::newRow("pack fails") << path(QStringLiteral("ed25519.pem")) << 1;
+    QTest::newRow("pack succeeds") << m_fixture.privateKey() << 0;
+}
+
+// An output that is a link to a missing file gets the package at the link's
+// target, as writing through the link would; a failed run creates nothing
+// there, and the link stays.
+void ZvApkPackTest::danglingLinkOutput()
+{
+    QFETCH(QString, key);
+    QFETCH(int, status);
+
+    const QString link = path(QStringLiteral("link.zvapk")), folder = path(QStringLiteral("linked"));
+    QFile::remove(link);
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::link(folder + QStringLiteral("/x.zvapk"), link));
+
+    const Run run = pack({"--key", key, "--version", "1.0.0", "--out", link, path(QStringLiteral("app.tar"))});
+
+    QCOMPARE(run.status, status);
+    QVERIFY2(QFileInfo(link).isSymLink(), "the link stays");
+    const QStringList written = status == 0 ? QStringList{QStringLiteral("x.zvapk")} : QStringList();
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden), written);
+    if (status == 0)
+        QVERIFY(ZvApkFixture::readFile(link).endsWith(ZvApkFixture::readFile(path(QStringLiteral("app.tar")))));
+}
+
+void ZvApkPackTest::endedBySignal_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("earlier");
+    QTest::addColumn<bool>("unnamedFiles");
+
+    const QList<QPair<int, const char *>> stops = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGKILL, "SIGKILL"}};
+    for (const bool unnamedFiles : {true, false}) {
+        for (const auto &[signal, name] : stops) {
+            for (const bool earlier : {false, true}) {
+                QTest::addRow("%s%s%s", name, earlier ? ", earlier package" : "",
+                              unnamedFiles ? "" : ", no O_TMPFILE")
+                        << signal << earlier << unnamedFiles;
+            }
+        }
+    }
+}
+
+// A signal that ends the packer once it has opened the file its package goes
+// into (the open is held until the signal is sent, so that the signal lands
+// there whatever the machine's load) leaves the output path as it was. Only
+// a named temporary file beside it may outlive SIGKILL, which no process can
+// clean up after.
+void ZvApkPackTest::endedBySignal()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, earlier);
+    QFETCH(bool, unnamedFiles);
+
+    if (!m_ownDisk)
+        QSKIP("the test's own tmpfs could not be mounted (that needs root)");
+    const QString folder = path(QStringLiteral("own")), out = folder + QStringLiteral("/x.zvapk");
+    const QDir::Filters everything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden;
+    for (const QString &name : QDir(folder).entryList(everything))
+        QVERIFY(QFile::remove(folder + QLatin1Char('/') + name));
+    const QByteArray earlierPackage = "an earlier package";
+    if (earlier)
+        ZvApkFixture::writeFile(out, earlierPackage);
+
+    OpenGate gate(folder);
+    QVERIFY2(gate.isValid(), qPrintable(qt_error_string()));
+    PackerProcess process(unnamedFiles);
+    process.start(packer(), {"--key", m_fixture.privateKey(), "--version", "1.0.0", "--out", out,
+                             path(QStringLiteral("app.tar"))});
+    QVERIFY(process.waitForStarted(WaitCeilingMs));
+    const QString opened = gate.waitForOpen(static_cast<pid_t>(process.processId()), inodeOf(out));
+    QVERIFY2(!opened.isEmpty(), "the packer ended before it opened its package file");
+    QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal), 0);
+    gate.release();
+    QVERIFY(process.waitForFinished(WaitCeilingMs));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), signal);
+
+    QStringList left = QDir(folder).entryList(everything);
+    if (signal == SIGKILL && !unnamedFiles)
+        left.removeOne(QStringLiteral("x.zvapk.tmp"));
+    QCOMPARE(left, earlier ? QStringList{QStringLiteral("x.zvapk")} : QStringList());
+    if (earlier)
+        QCOMPARE(ZvApkFixture::readFile(out), earlierPackage);
+    if (!unnamedFiles)
+        QCOMPARE(opened, out + QStringLiteral(".tmp")); // the named temporary's way was taken
 }
 
 ZV_SANDBOXED_TEST_MAIN(ZvApkPackTest, QCoreApplication)

@@ -4,8 +4,11 @@
 // A directory is archived first (tar -cf, entries relative to the directory);
 // any other input must be a tar archive. Every path is checked before the
 // package is written, and an error names the path and what is wrong with it.
-// A package that cannot be written completely (a full disk) is an error too,
-// and leaves an earlier file at the output path as it was.
+// A package that cannot be written completely (a full disk) is an error too.
+// The output path only ever holds a complete package: until the package
+// takes its name it holds the earlier file, or nothing, also when the run
+// fails or is ended by a signal.
+#include "packageoutput.h"
 #include "zvapkbuild.h"
 
 #include <QCommandLineParser>
@@ -116,19 +119,14 @@ QString inputProblem(const PackJob &job)
     return problem;
 }
 
-// Why the package cannot be written, or an empty text when it can. Opening
-// for appending creates a missing file but leaves an existing one as it is
-// until the package replaces it; `created` tells which happened. A device
-// (or a pipe) has no end to append at and is only opened.
-QString unwritable(const QString &path, bool &created)
+// Why the package cannot be written, or an empty text when it can. Creates
+// nothing: the output path holds nothing new until the package is complete.
+QString unwritable(const QString &path)
 {
-    QFile file(path);
-    created = !file.exists();
-    const bool special = !created && !QFileInfo(path).isFile();
-    if (file.open(special ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::Append))
+    const std::error_code error = PackageOutput::checkWritable(QFile::encodeName(path).toStdString());
+    if (!error)
         return QString();
-    created = false;
-    return QStringLiteral("cannot write package %1: %2").arg(path, file.errorString());
+    return QStringLiteral("cannot write package %1: %2").arg(path, QString::fromLocal8Bit(error.message().c_str()));
 }
 
 bool archiveDirectory(const QString &dir, const QString &tarFile)
@@ -207,14 +205,10 @@ int main(int argc, char *argv[])
     QTemporaryDir work;
     if (!work.isValid())
         return failWith(QStringLiteral("cannot create a temporary folder"));
-    bool created = false;
-    problem = unwritable(job.out, created);
+    problem = unwritable(job.out);
     if (problem.isEmpty())
         problem = pack(job, work.path());
     if (problem.isEmpty())
         return 0;
-    // A failed run leaves no empty package behind.
-    if (created)
-        QFile::remove(job.out);
     return failWith(problem);
 }
