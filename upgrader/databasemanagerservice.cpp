@@ -94,6 +94,7 @@ bool DataBaseManagerService::initManagerService()
     // Held throughout so that a second call cannot swap the connection under
     // an insert; at start-up no producer exists yet.
     std::lock_guard<std::mutex> lock(queueMutex);
+    std::lock_guard<std::mutex> connection(databaseMutex);
 
     const QString dir = SystemRoot::path(QStringLiteral("/opt/rom"));
     if (!QDir(dir).exists())
@@ -256,23 +257,37 @@ void DataBaseManagerService::writeGroup(const DataMessageGroup &messages)
 void DataBaseManagerService::run()
 {
     for (;;) {
-        std::unique_lock<std::mutex> lock(queueMutex);
-        queueCondition.wait(lock, [this] { return stopRequested || !messageQueue.empty(); });
-        if (stopRequested) {
-            stopped = true;
-            lock.unlock();
-            queueCondition.notify_all();
-            return;
+        DataMessageGroup group;
+        {
+            std::unique_lock<std::mutex> lock(queueMutex);
+            queueCondition.wait(lock, [this] { return stopRequested || !messageQueue.empty(); });
+            if (stopRequested) {
+                stopped = true;
+                lock.unlock();
+                queueCondition.notify_all();
+                return;
+            }
+            group = std::move(messageQueue.front());
+            messageQueue.pop_front();
+            writing = true;
         }
-        writeGroup(messageQueue.front());
-        messageQueue.pop_front();
-        lock.unlock();
+        // Outside the queue's lock: while another program holds the database,
+        // each insert waits for SQLite's busy time-out.
+        {
+            const std::lock_guard<std::mutex> connection(databaseMutex);
+            writeGroup(group);
+        }
+        {
+            const std::lock_guard<std::mutex> lock(queueMutex);
+            writing = false;
+        }
         queueCondition.notify_all();
     }
 }
 
-// Never blocks on the lock, which the worker holds for a whole insert, so
-// that a worker stuck in the database cannot hold up the end of the process.
+// Never blocks on the queue's lock, which a thread that crashed while it
+// held it would never give back; and a worker stuck in the database cannot
+// hold up the end of the process.
 void DataBaseManagerService::stopAtExit(int drainMs, int stopMs)
 {
     if (std::this_thread::get_id() == workerId)
@@ -285,7 +300,7 @@ void DataBaseManagerService::stopAtExit(int drainMs, int stopMs)
     // A second call (main's end, then exit) only confirms the stop.
     while (!stopRequested && Clock::now() < drainEnd) {
         std::unique_lock<std::mutex> lock(queueMutex, std::try_to_lock);
-        if (lock.owns_lock() && messageQueue.empty())
+        if (lock.owns_lock() && messageQueue.empty() && !writing)
             break;
         lock = {};
         std::this_thread::sleep_for(pause);

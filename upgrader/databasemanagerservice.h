@@ -62,8 +62,13 @@ private:
     std::shared_ptr<std::thread> workerThread;
     QSqlDatabase database;
     std::deque<DataMessageGroup> messageQueue;
+    // Held only to add or take a group, never through a write, so that a
+    // producer does not wait for a database that another program holds.
     std::mutex queueMutex;
     std::condition_variable queueCondition;
+    // The connection: held by the worker through a write of a group.
+    std::mutex databaseMutex;
+    bool writing = false; // the worker writes a group it took; guarded by queueMutex
     uint32_t recodeCount = 0;
     bool initialized = false;
 

@@ -9,7 +9,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -25,6 +24,10 @@ namespace {
 
 const qint64 Utc2000 = 946684800;
 const QString ReaderName = QStringLiteral("reader");
+// What a child prints once its events are queued, right before it ends.
+const char *const QueuedLine = "all events queued";
+// The events of a child whose database another program holds locked.
+const int LockedEvents = 20;
 
 // A second connection on the same file, as another program would read it.
 class Reader
@@ -384,25 +387,34 @@ void EventLogTest::exitWritesWhatWasQueued()
     QCOMPARE(reader.value(QStringLiteral("SELECT MAX(error_code) FROM logs WHERE level = 1000")).toInt(), 50);
 }
 
-// Another program holds the database locked: each insert of the exiting
-// process would wait for SQLite's busy time-out. The exit gives up instead
-// of waiting for all of them.
+// Another program holds the database locked: each insert waits out SQLite's
+// busy time-out (5 s) and fails. The events are queued without waiting for
+// the worker, and at its end the child waits for the insert under way and
+// drops the rest of its queue; waiting for them all would show as a time-out
+// for each event still queued.
 void EventLogTest::stuckWorkerDoesNotHoldUpExit()
 {
     freshDatabase();
     Reader reader(dbFile());
-    // Readers may go on, writers wait (or fail at once where SQLite sees a
-    // possible deadlock): either way the queue cannot drain.
+    // Readers may go on, writers wait: the queue cannot drain.
     QVERIFY(reader.exec(QStringLiteral("BEGIN IMMEDIATE")));
-
-    QElapsedTimer timer;
-    timer.start();
     QByteArray output;
     QCOMPARE(runChild(QStringLiteral("locked"), &output, 240000), 0);
-    // Draining the forty queued inserts could take 40 busy time-outs of 5 s;
-    // the exit waits for the one insert under way and drops the rest.
-    QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(reader.exec(QStringLiteral("ROLLBACK")));
+
+    const int end = output.indexOf(QueuedLine);
+    QVERIFY2(end >= 0, output.constData());
+    const QByteArray timeout = "Insert data error:";
+    const int whileQueueing = output.left(end).count(timeout);
+    const int whileEnding = output.mid(end).count(timeout);
+    const QByteArray counts = QByteArray::number(whileQueueing) + " time-outs before the events were queued, "
+            + QByteArray::number(whileEnding) + " after";
+    // A producer never waits for an insert: the first one takes 5 s to fail,
+    // the twenty events take a moment to queue.
+    QVERIFY2(whileQueueing == 0, counts.constData());
+    // The insert under way, and at most one more that the worker began
+    // within the 3 s that the end gives the queue.
+    QVERIFY2(whileEnding >= 1 && whileEnding <= 2, counts.constData());
 }
 
 // ---- Child process: one run of the program's event-log part ----
@@ -423,9 +435,10 @@ static int childMain(int argc, char *argv[], const QByteArray &mode)
             QThread::msleep(2);
         }
     }
-    const int events = mode == "record" ? 1 : mode == "locked" ? 20 : 50;
+    const int events = mode == "record" ? 1 : mode == "locked" ? LockedEvents : 50;
     for (int i = 0; i < events; ++i)
         controller->setDataToDB(QStringLiteral("event %1").arg(i));
+    std::printf("%s\n", QueuedLine);
     std::fflush(stdout);
     if (mode == "crash")
         std::raise(SIGSEGV);

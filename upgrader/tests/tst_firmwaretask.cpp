@@ -7,9 +7,12 @@
 #include "messagecapture.h"
 #include "sandbox.h"
 #include "simmcu.h"
+#include "waitceiling.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
+
+// The pause of the download after a reset of the bus or the handshake.
+constexpr double PauseSec = 5.0;
 
 class FirmwareTaskTest : public QObject
 {
@@ -83,7 +86,8 @@ void FirmwareTaskTest::successThroughGotoboot()
     // handshake and a 5 s pause, the bootloader.
     const QList<Sandbox::Call> lsusb = m_sandbox.calls("lsusb");
     QCOMPARE(lsusb.size(), 3);
-    QVERIFY2(lsusb.at(2).time - lsusb.at(1).time >= 5.0, qPrintable(QString::number(lsusb.at(2).time - lsusb.at(1).time)));
+    const double pause = lsusb.at(2).time - lsusb.at(1).time;
+    QVERIFY2(pause >= PauseSec, qPrintable(QString::number(pause)));
 
     // The application interface went with the handshake: no "upgrade" is sent;
     // the bootloader gets "reset" and is closed; then the bus is reset once.
@@ -105,16 +109,19 @@ void FirmwareTaskTest::silentSerialPortThenUpgradeCommand()
     MessageCapture log;
     FirmwareUpdate update(writeImage(4080));
     FirmwareRun run(update);
-    QElapsedTimer elapsed;
-    elapsed.start();
     update.start();
-    QVERIFY(run.waitForEnd(60000));
+    QVERIFY(run.waitForEnd(WaitCeilingMs));
 
-    QCOMPARE(m_sandbox.calls("lsusb").size(), 2 * FirmwareUpdate::Attempts);
+    // Each attempt lists the devices twice. Between two attempts there is
+    // only the search for a port that is not there; a pause would make the
+    // gap at least as long as the pause itself.
+    const QList<Sandbox::Call> lsusb = m_sandbox.calls("lsusb");
+    QCOMPARE(lsusb.size(), 2 * FirmwareUpdate::Attempts);
+    for (int attempt = 1; attempt < FirmwareUpdate::Attempts; ++attempt) {
+        const double gap = lsusb.at(2 * attempt).time - lsusb.at(2 * attempt - 1).time;
+        QVERIFY2(gap < PauseSec, qPrintable(QStringLiteral("%1 s before attempt %2").arg(gap).arg(attempt + 1)));
+    }
     QCOMPARE(log.matching("debug: portInit false").size(), FirmwareUpdate::Attempts);
-    // 2 s after the one "upgrade", 2 s more, 2 s after "write ok", 5 s after
-    // the restart: ten attempts with a pause each would take 50 s more.
-    QVERIFY2(elapsed.elapsed() < 20000, qPrintable(QString::number(elapsed.elapsed())));
 
     const QList<SimMcu::Call> sent = commands(board);
     QCOMPARE(sent.size(), 2);
