@@ -676,10 +676,25 @@ void UpgradeHanlde::releaseTty(std::shared_ptr<SerialHandle> handle)
         handle->close();
         return;
     }
-    QMetaObject::invokeMethod(this, [handle]() mutable {
+    // The handle travels in a list under a lock of our own, not inside the
+    // queued call: Qt orders the call through locks of its own, which
+    // ThreadSanitizer does not see.
+    {
+        const std::lock_guard<std::mutex> lock(releasedTtysLock);
+        releasedTtys.push_back(std::move(handle));
+    }
+    QMetaObject::invokeMethod(this, "closeReleasedTtys", Qt::QueuedConnection);
+}
+
+void UpgradeHanlde::closeReleasedTtys()
+{
+    std::vector<std::shared_ptr<SerialHandle>> handles;
+    {
+        const std::lock_guard<std::mutex> lock(releasedTtysLock);
+        handles.swap(releasedTtys);
+    }
+    for (const std::shared_ptr<SerialHandle> &handle : handles)
         handle->close();
-        handle.reset();
-    }, Qt::QueuedConnection);
 }
 
 void UpgradeHanlde::openTty(QString device, QString baudrate)

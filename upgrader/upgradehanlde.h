@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class QFileDialog;
 class QQmlApplicationEngine;
@@ -125,6 +126,11 @@ private:
     std::mutex ttyLock;
     std::shared_ptr<SerialHandle> swapTty(std::shared_ptr<SerialHandle> handle);
     void releaseTty(std::shared_ptr<SerialHandle> handle);
+    // Handles that a pool thread took out of the slot, for the main thread
+    // to close; guarded by `releasedTtysLock`.
+    std::mutex releasedTtysLock;
+    std::vector<std::shared_ptr<SerialHandle>> releasedTtys;
+    Q_INVOKABLE void closeReleasedTtys();
     bool exchangeRestartFrames(SerialHandle &port, const QString &portName, const QString &baudrate);
     void runPowerCycle();
     void reportHwclock();
