@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -131,13 +132,26 @@ std::string readEnvironment(int dir, const char *name, int &error)
     }
 }
 
-Holding holdingOf(const std::string &variables, const std::string &entry)
+// What the environment read through `dir` and `name` (a process's or a
+// thread's) says, when it shows one. None when it shows none: a process
+// without memory (a zombie, a kernel thread, or one whose first thread has
+// ended), one that has gone, or one the upgrader may not read.
+std::optional<Holding> environmentHolding(int dir, const char *name, const std::string &entry, std::string &unseen)
 {
-    return ('\0' + variables + '\0').find('\0' + entry + '\0') != std::string::npos ? Holding::Yes : Holding::No;
+    int error = 0;
+    const std::string variables = readEnvironment(dir, name, error);
+    if (error != 0 && !passedOver(error)) {
+        unseen = describe("cannot read an environment in /proc", error);
+        return Holding::Unknown;
+    }
+    if (variables.empty())
+        return std::nullopt;
+    const bool holds = ('\0' + variables + '\0').find('\0' + entry + '\0') != std::string::npos;
+    return holds ? Holding::Yes : Holding::No;
 }
 
-// The environment belongs to the whole process: read through any thread
-// that still runs.
+// The environment belongs to the whole process: once its first thread has
+// ended, it is read through a thread that still runs.
 Holding threadsHold(int processDir, const std::string &entry, std::string &unseen)
 {
     const int tasksFd = ::openat(processDir, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -154,8 +168,8 @@ Holding threadsHold(int processDir, const std::string &entry, std::string &unsee
         ::close(tasksFd);
         return Holding::Unknown;
     }
-    Holding holding = Holding::No;
-    for (;;) {
+    std::optional<Holding> holding;
+    while (!holding) {
         errno = 0;
         const dirent *task = ::readdir(tasks);
         if (!task) {
@@ -166,22 +180,11 @@ Holding threadsHold(int processDir, const std::string &entry, std::string &unsee
             }
             break;
         }
-        if (task->d_name[0] == '.')
-            continue;
-        int error = 0;
-        const std::string variables = readEnvironment(tasksFd, (std::string(task->d_name) + "/environ").c_str(), error);
-        if (error != 0 && !passedOver(error)) {
-            unseen = describe("cannot read an environment in /proc", error);
-            holding = Holding::Unknown;
-            break;
-        }
-        if (!variables.empty()) {
-            holding = holdingOf(variables, entry);
-            break;
-        }
+        if (task->d_name[0] != '.')
+            holding = environmentHolding(tasksFd, (std::string(task->d_name) + "/environ").c_str(), entry, unseen);
     }
     ::closedir(tasks);
-    return holding;
+    return holding.value_or(Holding::No);
 }
 
 // Whether the process behind `processDir` (its /proc folder) started with
@@ -189,18 +192,8 @@ Holding threadsHold(int processDir, const std::string &entry, std::string &unsee
 // has no environment any more.
 Holding processHolds(int processDir, const std::string &entry, std::string &unseen)
 {
-    int error = 0;
-    const std::string variables = readEnvironment(processDir, "environ", error);
-    if (!variables.empty())
-        return holdingOf(variables, entry);
-    if (error != 0 && !passedOver(error)) {
-        unseen = describe("cannot read an environment in /proc", error);
-        return Holding::Unknown;
-    }
-    if (error == EACCES || error == EPERM)
-        return Holding::No;
-    // Once its first thread has ended, a process's own folder shows no
-    // environment (or says that it has gone) while its other threads run.
+    if (const std::optional<Holding> holding = environmentHolding(processDir, "environ", entry, unseen))
+        return *holding;
     return threadsHold(processDir, entry, unseen);
 }
 

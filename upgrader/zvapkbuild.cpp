@@ -680,10 +680,9 @@ void completeInstall(const std::string &tempDir, const std::string &targetDir, c
 void endInstallPrograms(const InstallPrograms &programs)
 {
     const InstallPrograms::Ending ending = programs.end();
-    if (!ending.unseen.empty())
-        throw std::runtime_error("the install's programs do not end: " + ending.unseen);
     if (!ending.complete())
-        throw std::runtime_error("the install's programs do not end");
+        throw std::runtime_error("the install's programs do not end"
+                                 + (ending.unseen.empty() ? std::string() : ": " + ending.unseen));
 }
 
 // Why the programs of an interrupted install may still run, for the
