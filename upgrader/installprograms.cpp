@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <optional>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -107,21 +107,20 @@ std::string describe(const std::string &what, int error)
     return what + ": " + std::generic_category().message(error);
 }
 
-// One process's environment as the kernel shows it through `dir` (a
-// process's or a thread's /proc folder); empty for a process without
-// memory. `error` is set when it could not be read.
-std::string readEnvironment(int dir, const char *name, int &error)
+// The whole of a small /proc file below `dir`; `error` is set when it
+// could not be read.
+std::string readAll(int dir, const std::string &name, int &error)
 {
     error = 0;
-    const DurableFile::Descriptor environment(::openat(dir, name, O_RDONLY | O_CLOEXEC));
-    if (environment.fd < 0) {
+    const DurableFile::Descriptor file(::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.fd < 0) {
         error = errno;
         return std::string();
     }
     std::string content;
     char buffer[4096];
     for (;;) {
-        const ssize_t n = ::read(environment.fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -132,27 +131,97 @@ std::string readEnvironment(int dir, const char *name, int &error)
     }
 }
 
-// What the environment read through `dir` and `name` (a process's or a
-// thread's) says, when it shows one. None when it shows none: a process
-// without memory (a zombie, a kernel thread, or one whose first thread has
-// ended), one that has gone, or one the upgrader may not read.
-std::optional<Holding> environmentHolding(int dir, const char *name, const std::string &entry, std::string &unseen)
+// What a stat line tells of a process's memory.
+struct Memory
+{
+    bool present = false;           // a live process with memory of its own
+    unsigned long long envStart = 0; // where its environment lies in it
+    unsigned long long envEnd = 0;
+};
+
+// Reads the memory fields of the stat line below `dir`. The line's second
+// field, the program's name in parentheses, may hold any character, so the
+// fields are counted from the last ')'.
+std::optional<Memory> readMemory(int dir, const std::string &name, int &error)
+{
+    const std::string line = readAll(dir, name, error);
+    const std::size_t nameEnd = line.rfind(')');
+    if (error != 0 || nameEnd == std::string::npos)
+        return std::nullopt;
+    std::vector<std::string> fields; // from field 3, the state, on
+    std::size_t start = line.find_first_not_of(' ', nameEnd + 1);
+    while (start != std::string::npos) {
+        const std::size_t end = line.find(' ', start);
+        fields.push_back(line.substr(start, end - start));
+        start = line.find_first_not_of(" \n", end);
+    }
+    constexpr std::size_t State = 0, VirtualSize = 20, EnvStart = 47, EnvEnd = 48;
+    if (fields.size() <= EnvEnd)
+        return std::nullopt;
+    const auto number = [&](std::size_t field) { return std::strtoull(fields[field].c_str(), nullptr, 10); };
+    Memory memory;
+    // A zombie, a process past the release of its memory on its way out,
+    // and a kernel thread show none.
+    memory.present = fields[State] != "Z" && fields[State] != "X" && number(VirtualSize) != 0;
+    memory.envStart = number(EnvStart);
+    memory.envEnd = number(EnvEnd);
+    return memory;
+}
+
+// What the environment below `dir` (`prefix` empty for the folder of
+// `process`, "<tid>/" for one of its task folders) says, when it shows one.
+// None when it shows none: a process without memory (a zombie, a kernel
+// thread, or one whose first thread has ended), one that has gone, or one
+// the upgrader may not read.
+//
+// An environment that reads empty is told apart by the stat line: while a
+// process is in exec, its new memory is in place before its environment is,
+// and the kernel shows an empty one with its end at 0. That process may
+// well be the install's: the look is incomplete, and the next one sees the
+// program it became. An environment that is empty for good starts and ends
+// at the same place.
+std::optional<Holding> environmentHolding(int dir, const std::string &prefix, const std::string &process,
+                                          const std::string &entry, std::string &unseen)
 {
     int error = 0;
-    const std::string variables = readEnvironment(dir, name, error);
+    const std::string variables = readAll(dir, prefix + "environ", error);
     if (error != 0 && !passedOver(error)) {
         unseen = describe("cannot read an environment in /proc", error);
         return Holding::Unknown;
     }
-    if (variables.empty())
+    if (!variables.empty()) {
+        const bool holds = ('\0' + variables + '\0').find('\0' + entry + '\0') != std::string::npos;
+        return holds ? Holding::Yes : Holding::No;
+    }
+    if (error != 0)
         return std::nullopt;
-    const bool holds = ('\0' + variables + '\0').find('\0' + entry + '\0') != std::string::npos;
-    return holds ? Holding::Yes : Holding::No;
+    const std::optional<Memory> memory = readMemory(dir, prefix + "stat", error);
+    if (error != 0) {
+        if (passedOver(error))
+            return std::nullopt;
+        unseen = describe("cannot read a stat line in /proc", error);
+        return Holding::Unknown;
+    }
+    if (!memory) {
+        unseen = "a stat line in /proc that cannot be read as one";
+        return Holding::Unknown;
+    }
+    if (!memory->present)
+        return std::nullopt;
+    if (memory->envEnd == 0) {
+        unseen = "process " + process + " is between two programs";
+        return Holding::Unknown;
+    }
+    if (memory->envStart == memory->envEnd)
+        return Holding::No;
+    // It has an environment now: it finished an exec after the first read.
+    unseen = "process " + process + " changed its program while it was looked at";
+    return Holding::Unknown;
 }
 
 // The environment belongs to the whole process: once its first thread has
 // ended, it is read through a thread that still runs.
-Holding threadsHold(int processDir, const std::string &entry, std::string &unseen)
+Holding threadsHold(int processDir, const std::string &process, const std::string &entry, std::string &unseen)
 {
     const int tasksFd = ::openat(processDir, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (tasksFd < 0) {
@@ -181,7 +250,7 @@ Holding threadsHold(int processDir, const std::string &entry, std::string &unsee
             break;
         }
         if (task->d_name[0] != '.')
-            holding = environmentHolding(tasksFd, (std::string(task->d_name) + "/environ").c_str(), entry, unseen);
+            holding = environmentHolding(tasksFd, std::string(task->d_name) + '/', process, entry, unseen);
     }
     ::closedir(tasks);
     return holding.value_or(Holding::No);
@@ -190,11 +259,11 @@ Holding threadsHold(int processDir, const std::string &entry, std::string &unsee
 // Whether the process behind `processDir` (its /proc folder) started with
 // `entry` in its environment. A process that has ended, a zombie included,
 // has no environment any more.
-Holding processHolds(int processDir, const std::string &entry, std::string &unseen)
+Holding processHolds(int processDir, const std::string &process, const std::string &entry, std::string &unseen)
 {
-    if (const std::optional<Holding> holding = environmentHolding(processDir, "environ", entry, unseen))
+    if (const std::optional<Holding> holding = environmentHolding(processDir, std::string(), process, entry, unseen))
         return *holding;
-    return threadsHold(processDir, entry, unseen);
+    return threadsHold(processDir, process, entry, unseen);
 }
 
 // What one look over every process found.
@@ -224,7 +293,7 @@ void lookAt(int procFd, const char *name, const std::string &entry, Look &look)
             look.unseen = describe(std::string("cannot open /proc/") + name, error);
         return;
     }
-    const Holding holding = processHolds(processDir.fd, entry, look.unseen);
+    const Holding holding = processHolds(processDir.fd, name, entry, look.unseen);
     if (holding != Holding::Yes)
         return;
     if (sendSignal(processDir.fd, SIGKILL) == 0) {

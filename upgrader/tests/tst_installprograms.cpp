@@ -10,7 +10,9 @@
 #include <QtTest>
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <future>
 
@@ -41,6 +43,28 @@ qint64 startOutsider(const QString &token)
     return process.startDetached(&pid) ? pid : 0;
 }
 
+// A program of the install that keeps starting itself anew with exec, a
+// given number of times: most of its life it is somewhere in exec, where the
+// kernel for a moment shows it with its new memory and no environment yet.
+pid_t startExecLoop(const InstallPrograms &programs, int execs)
+{
+    const std::string loop = "[ \"$1\" -gt 0 ] && exec /bin/sh -c \"$0\" \"$0\" $(($1 - 1))";
+    const std::string count = std::to_string(execs);
+    const std::string token = std::string(InstallPrograms::TokenVariable) + '=' + programs.token();
+    const char *argv[] = {"/bin/sh", "-c", loop.c_str(), loop.c_str(), count.c_str(), nullptr};
+    const char *envp[] = {"PATH=/usr/bin:/bin", token.c_str(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char **>(argv), const_cast<char **>(envp)) != 0)
+        return 0;
+    return pid;
+}
+
+int waitFor(pid_t pid)
+{
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid ? status : -1;
+}
+
 } // namespace
 
 class InstallProgramsTest : public QObject
@@ -48,6 +72,8 @@ class InstallProgramsTest : public QObject
     Q_OBJECT
 private slots:
     void endsEveryHolderAndNoOneElse();
+    void aProgramInExecIsFound();
+    void processesWithoutAnEnvironmentDoNotHoldTheEndUp();
     void recordedTokenMustBeOne_data();
     void recordedTokenMustBeOne();
 };
@@ -91,6 +117,51 @@ void InstallProgramsTest::endsEveryHolderAndNoOneElse()
     QVERIFY(isLive(otherInstall));
     ::kill(pid_t(noToken), SIGKILL);
     ::kill(pid_t(otherInstall), SIGKILL);
+}
+
+// A look that meets the program in the middle of an exec must not take its
+// empty environment for one without the token. The moment is short (about
+// one look in ten meets it), so the program is ended afresh many times: a
+// look that missed it would end with the program still running, which then
+// stops by itself with status 0 instead of being killed.
+void InstallProgramsTest::aProgramInExecIsFound()
+{
+    constexpr int Rounds = 300;
+    for (int round = 0; round < Rounds; ++round) {
+        const InstallPrograms programs;
+        const pid_t loop = startExecLoop(programs, 2000);
+        QVERIFY(loop > 0);
+        const InstallPrograms::Ending ending = programs.end();
+        const int status = waitFor(loop);
+        QVERIFY2(ending.complete(), ending.unseen.c_str());
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
+                 qPrintable(QStringLiteral("round %1: the program was not ended").arg(round)));
+        QCOMPARE(ending.ended, 1);
+    }
+}
+
+// Nothing without an environment can be the install's: a process started
+// with none at all, a zombie and the kernel's threads (always there) are
+// passed over at once, and nothing is ended.
+void InstallProgramsTest::processesWithoutAnEnvironmentDoNotHoldTheEndUp()
+{
+    qint64 empty = 0;
+    QVERIFY(QProcess::startDetached(QStringLiteral("/usr/bin/env"), {QStringLiteral("-i"), QStringLiteral("/bin/sleep"),
+                                                                     QStringLiteral("60")},
+                                    QString(), &empty));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile(QStringLiteral("/proc/%1/exe").arg(empty)).symLinkTarget() == "/usr/bin/sleep",
+                             WaitCeilingMs);
+    const pid_t zombie = ::fork();
+    if (zombie == 0)
+        ::_exit(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!isLive(zombie), WaitCeilingMs);
+
+    const InstallPrograms::Ending ending = InstallPrograms().end();
+    QVERIFY2(ending.complete(), ending.unseen.c_str());
+    QCOMPARE(ending.ended, 0);
+    QVERIFY(isLive(empty));
+    ::kill(pid_t(empty), SIGKILL);
+    waitFor(zombie);
 }
 
 // A recorded token is taken only in the form the installer writes, so that a
