@@ -27,6 +27,15 @@ std::error_code lastError()
     return std::error_code(errno, std::generic_category());
 }
 
+// An existing file at `path` that is no regular file (a device, a pipe),
+// reached through links as a write reaches it: /dev/stdout and
+// /proc/self/fd/N too, whose targets ("pipe:[N]") are no paths.
+bool isSpecialFile(const fs::path &path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+
 // Where a write through `path` lands: its links followed, a dangling one
 // too, to the missing name that the write creates.
 fs::path writeTarget(const fs::path &path)
@@ -45,7 +54,11 @@ fs::path writeTarget(const fs::path &path)
     return target;
 }
 
-// Holds SIGINT and SIGTERM back in this thread while a named temporary file
+// The signals that end a writer from outside: Ctrl-C, kill's default and a
+// closed terminal.
+constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Holds the stop signals back in this thread while a named temporary file
 // of the package exists, so that the writer can remove it before such a
 // signal ends the process; the destructor lets a held signal through. A
 // signal that is ignored, or that the caller holds back already, is left
@@ -59,7 +72,7 @@ public:
         sigset_t blocked;
         ::pthread_sigmask(SIG_SETMASK, nullptr, &blocked);
         ::sigemptyset(&m_held);
-        for (const int stop : {SIGINT, SIGTERM}) {
+        for (const int stop : StopSignals) {
             struct sigaction action {};
             if (::sigaction(stop, nullptr, &action) == 0 && action.sa_handler != SIG_IGN
                 && ::sigismember(&blocked, stop) == 0)
@@ -76,7 +89,7 @@ public:
     {
         sigset_t pending;
         ::sigpending(&pending);
-        for (const int stop : {SIGINT, SIGTERM}) {
+        for (const int stop : StopSignals) {
             if (::sigismember(&m_held, stop) == 1 && ::sigismember(&pending, stop) == 1)
                 return true;
         }
@@ -118,11 +131,24 @@ std::error_code fillSynced(int fd, const struct stat *earlier, std::initializer_
     return error;
 }
 
+// The path by which the unnamed file `fd` can be given a name.
+std::string procPathOf(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Whether the unnamed file `fd` can be given a name: only through /proc,
+// which a chroot or a build container may lack.
+bool nameable(int fd)
+{
+    struct stat status {};
+    return ::stat(procPathOf(fd).c_str(), &status) == 0;
+}
+
 // Gives the unnamed file `fd` the name `name`; false with errno set otherwise.
 bool linkUnnamed(int fd, const fs::path &name)
 {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    return ::linkat(AT_FDCWD, procPathOf(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 // Gives the complete unnamed file `fd` the name `target`. A free name is
@@ -146,9 +172,10 @@ std::error_code nameUnnamed(int fd, const fs::path &target)
     return error;
 }
 
-// For a file system without unnamed files: the package is written beside
-// the target and renamed over it. A held SIGINT or SIGTERM stops the write,
-// and the name beside the target is gone before the signal takes its course.
+// For a file system without unnamed files, or a system without /proc to
+// name one by: the package is written beside the target and renamed over
+// it. A held stop signal stops the write, and the name beside the target is
+// gone before the signal takes its course.
 bool writeNamed(const fs::path &target, const struct stat *earlier, std::initializer_list<Piece> pieces,
                 std::error_code &error)
 {
@@ -182,6 +209,8 @@ bool writeInPlace(const fs::path &target, std::initializer_list<Piece> pieces, s
 
 std::error_code checkWritable(const fs::path &path)
 {
+    if (isSpecialFile(path))
+        return ::access(path.c_str(), W_OK) == 0 ? std::error_code() : lastError();
     const fs::path target = writeTarget(path);
     struct stat status {};
     if (::stat(target.c_str(), &status) == 0) {
@@ -189,8 +218,6 @@ std::error_code checkWritable(const fs::path &path)
             return std::make_error_code(std::errc::is_a_directory);
         if (::access(target.c_str(), W_OK) != 0)
             return lastError();
-        if (!S_ISREG(status.st_mode))
-            return {};
     } else if (errno != ENOENT) {
         return lastError();
     }
@@ -203,24 +230,27 @@ std::error_code checkWritable(const fs::path &path)
 
 bool write(const fs::path &path, std::initializer_list<Piece> pieces, std::error_code &error)
 {
+    if (isSpecialFile(path))
+        return writeInPlace(path, pieces, error);
     const fs::path target = writeTarget(path);
     struct stat existing {};
-    const bool found = ::stat(target.c_str(), &existing) == 0;
-    if (found && !S_ISREG(existing.st_mode))
-        return writeInPlace(target, pieces, error);
-    const struct stat *earlier = found ? &existing : nullptr;
+    const struct stat *earlier = ::stat(target.c_str(), &existing) == 0 ? &existing : nullptr;
     // Closed unchecked: fsync has reported any error of its writes.
-    const DurableFile::Descriptor unnamed(
+    DurableFile::Descriptor unnamed(
             ::open(DurableFile::parentOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-    if (unnamed.fd >= 0) {
+    const int openError = errno;
+    if (unnamed.fd >= 0 && nameable(unnamed.fd)) {
         error = fillSynced(unnamed.fd, earlier, pieces, nullptr);
         if (!error)
             error = nameUnnamed(unnamed.fd, target);
         return true;
     }
     // EISDIR comes from a kernel older than O_TMPFILE.
-    if (errno == EOPNOTSUPP || errno == EISDIR)
+    if (unnamed.fd >= 0 || openError == EOPNOTSUPP || openError == EISDIR) {
+        unnamed.close();
         return writeNamed(target, earlier, pieces, error);
+    }
+    errno = openError;
     return false;
 }
 

@@ -12,14 +12,15 @@
 // (or nothing), also when the writer is ended by a signal or a crash.
 //
 // The package is made as a file without a name (O_TMPFILE) in the folder of
-// its output and linked into place once every byte is on the disk. On a file
-// system without such files (FAT, say) it is written under the name beside
-// the output ("X.zvapk.tmp") and renamed over it; SIGINT and SIGTERM are held
-// back in the writing thread meanwhile, so that such a signal stops the
-// write and removes that name before it takes its course. A device or a
-// pipe at the output (/dev/full, say) is written in place, because a rename
-// would replace the device itself. Links at the output are followed, a
-// dangling one too, as writing through them would.
+// its output and linked into place, through /proc, once every byte is on the
+// disk. On a file system without such files (FAT, say), or without /proc (a
+// chroot), it is written under the name beside the output ("X.zvapk.tmp")
+// and renamed over it; SIGINT, SIGTERM and SIGHUP are held back in the
+// writing thread meanwhile, so that such a signal stops the write and
+// removes that name before it takes its course. A device or a pipe at the
+// output (/dev/full, or a pipe as /dev/stdout) is written in place, because
+// a rename would replace the device itself. Links at the output are
+// followed, a dangling one too, as writing through them would.
 namespace PackageOutput {
 
 using Piece = std::pair<const void *, std::size_t>;

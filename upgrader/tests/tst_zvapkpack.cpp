@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -49,9 +50,10 @@ ino_t inodeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
-// Holds every open of a file on one mount until the test lets it through:
-// a point in the packer's run that no timing can miss. The test must open
-// nothing on that mount itself while the gate stands.
+// Holds every open of a file on the file system mounted at a folder, in
+// every mount namespace, until the test lets it through: a point in the
+// packer's run that no timing can miss. The test must open nothing on that
+// file system itself while the gate stands.
 class OpenGate
 {
 public:
@@ -59,7 +61,7 @@ public:
         : m_fd(::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_LARGEFILE | O_CLOEXEC))
     {
         if (m_fd >= 0
-            && ::fanotify_mark(m_fd, FAN_MARK_ADD | FAN_MARK_MOUNT, FAN_OPEN_PERM, AT_FDCWD,
+            && ::fanotify_mark(m_fd, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, FAN_OPEN_PERM, AT_FDCWD,
                                QFile::encodeName(mountPoint).constData())
                     != 0)
             release();
@@ -153,26 +155,49 @@ bool refuseUnnamedFiles()
                     jumpBy(BPF_JSET, O_TMPFILE & ~O_DIRECTORY, 0, 1), failWith(EOPNOTSUPP), allow()});
 }
 
-// The packer with SIGINT and SIGTERM at their default course, whichever
-// this test inherited (a shell ignores SIGINT in a background job), and
-// optionally without unnamed files.
+// The packer with the stop signals at their default course, whichever this
+// test inherited (a shell ignores SIGINT in a background job), its
+// temporary folder in `temp`, and optionally without unnamed files or in a
+// mount namespace of its own.
 class PackerProcess : public QProcess
 {
 public:
-    explicit PackerProcess(bool unnamedFiles) : m_unnamedFiles(unnamedFiles) {}
+    PackerProcess(const QString &temp, bool unnamedFiles, bool ownMounts = false)
+        : m_unnamedFiles(unnamedFiles), m_ownMounts(ownMounts)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), temp);
+        setProcessEnvironment(environment);
+    }
 
 protected:
     void setupChildProcess() override
     {
-        ::signal(SIGINT, SIG_DFL);
-        ::signal(SIGTERM, SIG_DFL);
+        for (const int stop : {SIGINT, SIGTERM, SIGHUP})
+            ::signal(stop, SIG_DFL);
+        if (m_ownMounts && !ownMountNamespace())
+            ::_exit(127);
         if (!m_unnamedFiles && !refuseUnnamedFiles())
             ::_exit(127);
     }
 
 private:
     bool m_unnamedFiles;
+    bool m_ownMounts;
 };
+
+// Everything in a folder, hidden entries too.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
+}
+
+// A fresh, empty folder for the packer's temporary folder.
+bool makeEmpty(const QString &folder)
+{
+    QDir(folder).removeRecursively();
+    return QDir().mkpath(folder);
+}
 
 bool isCharacterDevice(const QString &path)
 {
@@ -200,8 +225,12 @@ private slots:
     void refusals();
     void danglingLinkOutput_data();
     void danglingLinkOutput();
+    void pipeOutput_data();
+    void pipeOutput();
     void endedBySignal_data();
     void endedBySignal();
+    void outputReaderGone();
+    void withoutProc();
 
 private:
     struct Run
@@ -238,6 +267,19 @@ void ZvApkPackTest::initTestCase()
     // Longer than a tar header block, so only its content tells it apart.
     ZvApkFixture::writeFile(path(QStringLiteral("notes.txt")), QByteArray("release notes\n").repeated(100));
     ZvApkFixture::writeFile(path(QStringLiteral("empty")), QByteArray());
+    ZvApkFixture::writeFile(path(QStringLiteral("pre.sh")), "echo pre\n");
+    // A tar archive that a package's 32-bit sizes cannot describe; sparse,
+    // and never read.
+    QFile huge(path(QStringLiteral("huge.tar")));
+    QVERIFY(huge.open(QIODevice::WriteOnly));
+    QVERIFY(huge.write(ZvApkFixture::readFile(path(QStringLiteral("app.tar"))).left(512)) == 512);
+    QVERIFY(huge.resize((qint64(4) << 30) + (1 << 20)));
+    huge.close();
+    // A package larger than what a pipe holds.
+    QByteArray blob(2 << 20, Qt::Uninitialized);
+    for (int i = 0; i < blob.size(); ++i)
+        blob[i] = char(qint64(i) * 7919 % 251);
+    ZvApkFixture::writeTree(path(QStringLiteral("bigtree")), {{QStringLiteral("blob"), blob}});
     QVERIFY(QDir().mkpath(path(QStringLiteral("outdir"))));
     // Private keys that cannot sign: one behind a pass phrase, one whose
     // algorithm takes no SHA-256 digest.
@@ -321,6 +363,9 @@ void ZvApkPackTest::refusals_data()
                                         << path("notes.txt") + " is neither a folder nor a tar archive";
     QTest::newRow("empty file as input") << key << path("empty") << out << QString() << false
                                          << path("empty") + " is neither a folder nor a tar archive";
+    QTest::newRow("archive over 4 GiB") << key << path("huge.tar") << out << QString() << false
+                                        << path("huge.tar")
+                    + " is 4296015872 bytes, more than the 4294967295 bytes that a package can hold";
     QTest::newRow("missing script") << key << tar << out << path("missing.sh") << false
                                     << "cannot read script " + path("missing.sh") + missing;
     QTest::newRow("output folder missing") << key << tar << path("no-such-dir/x.zvapk") << QString() << false
@@ -404,13 +449,56 @@ void ZvApkPackTest::danglingLinkOutput()
         QVERIFY(ZvApkFixture::readFile(link).endsWith(ZvApkFixture::readFile(path(QStringLiteral("app.tar")))));
 }
 
+void ZvApkPackTest::pipeOutput_data()
+{
+    QTest::addColumn<QString>("out");
+    QTest::newRow("/dev/stdout") << QStringLiteral("/dev/stdout");
+    QTest::newRow("/dev/fd/1") << QStringLiteral("/dev/fd/1");
+    QTest::newRow("/proc/self/fd/1") << QStringLiteral("/proc/self/fd/1");
+    QTest::newRow("named pipe") << path(QStringLiteral("pipe"));
+}
+
+// A pipe is written in place, whether it is named or the packer's standard
+// output through one of its links (whose targets, "pipe:[N]", are no paths).
+void ZvApkPackTest::pipeOutput()
+{
+    QFETCH(QString, out);
+
+    const QString fifo = path(QStringLiteral("pipe"));
+    QFile::remove(fifo);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Opened for reading and writing, so neither end waits for the other; the
+    // package fits into the pipe.
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(reader >= 0);
+    const QString tar = path(QStringLiteral("app.tar"));
+    const Run run = pack({"--key", m_fixture.privateKey(), "--version", "1.0.0", "--out", out, tar});
+    QByteArray piped(1 << 16, Qt::Uninitialized);
+    const ssize_t size = ::read(reader, piped.data(), piped.size());
+    ::close(reader);
+    piped.resize(size > 0 ? int(size) : 0);
+
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    // The line that reports the package follows it on standard output.
+    const int report = run.out.lastIndexOf("Created ");
+    const QRegularExpressionMatch created = QRegularExpression(QStringLiteral("^Created \\S+ total size=(\\d+) bytes\n$"))
+                                                    .match(QString::fromUtf8(run.out.mid(report)));
+    QVERIFY2(report >= 0 && created.hasMatch(), run.out.right(80).constData());
+    const QByteArray package = out == fifo ? piped : run.out.left(report);
+    QCOMPARE(package.size(), created.captured(1).toInt());
+    QVERIFY(package.startsWith("ZvApkV1.0"));
+    QVERIFY(package.endsWith(ZvApkFixture::readFile(tar)));
+}
+
 void ZvApkPackTest::endedBySignal_data()
 {
     QTest::addColumn<int>("signal");
     QTest::addColumn<bool>("earlier");
     QTest::addColumn<bool>("unnamedFiles");
 
-    const QList<QPair<int, const char *>> stops = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGKILL, "SIGKILL"}};
+    const QList<QPair<int, const char *>> stops = {
+            {SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}, {SIGKILL, "SIGKILL"}};
     for (const bool unnamedFiles : {true, false}) {
         for (const auto &[signal, name] : stops) {
             for (const bool earlier : {false, true}) {
@@ -424,9 +512,11 @@ void ZvApkPackTest::endedBySignal_data()
 
 // A signal that ends the packer once it has opened the file its package goes
 // into (the open is held until the signal is sent, so that the signal lands
-// there whatever the machine's load) leaves the output path as it was. Only
-// a named temporary file beside it may outlive SIGKILL, which no process can
-// clean up after.
+// there whatever the machine's load) leaves the output path as it was, and
+// nothing in the temporary folder: there the packer has archived its input
+// folder and copied a script. Only a named temporary file beside the output
+// and the packer's temporary folder may outlive SIGKILL, which no process
+// can clean up after.
 void ZvApkPackTest::endedBySignal()
 {
     QFETCH(int, signal);
@@ -436,8 +526,9 @@ void ZvApkPackTest::endedBySignal()
     if (!m_ownDisk)
         QSKIP("the test's own tmpfs could not be mounted (that needs root)");
     const QString folder = path(QStringLiteral("own")), out = folder + QStringLiteral("/x.zvapk");
-    const QDir::Filters everything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden;
-    for (const QString &name : QDir(folder).entryList(everything))
+    const QString temp = path(QStringLiteral("temp"));
+    QVERIFY(makeEmpty(temp));
+    for (const QString &name : entriesOf(folder))
         QVERIFY(QFile::remove(folder + QLatin1Char('/') + name));
     const QByteArray earlierPackage = "an earlier package";
     if (earlier)
@@ -445,9 +536,9 @@ void ZvApkPackTest::endedBySignal()
 
     OpenGate gate(folder);
     QVERIFY2(gate.isValid(), qPrintable(qt_error_string()));
-    PackerProcess process(unnamedFiles);
-    process.start(packer(), {"--key", m_fixture.privateKey(), "--version", "1.0.0", "--out", out,
-                             path(QStringLiteral("app.tar"))});
+    PackerProcess process(temp, unnamedFiles);
+    process.start(packer(), {"--key", m_fixture.privateKey(), "--version", "1.0.0", "--pre", path("pre.sh"), "--out",
+                             out, path(QStringLiteral("tree"))});
     QVERIFY(process.waitForStarted(WaitCeilingMs));
     const QString opened = gate.waitForOpen(static_cast<pid_t>(process.processId()), inodeOf(out));
     QVERIFY2(!opened.isEmpty(), "the packer ended before it opened its package file");
@@ -457,7 +548,7 @@ void ZvApkPackTest::endedBySignal()
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
     QCOMPARE(process.exitCode(), signal);
 
-    QStringList left = QDir(folder).entryList(everything);
+    QStringList left = entriesOf(folder);
     if (signal == SIGKILL && !unnamedFiles)
         left.removeOne(QStringLiteral("x.zvapk.tmp"));
     QCOMPARE(left, earlier ? QStringList{QStringLiteral("x.zvapk")} : QStringList());
@@ -465,6 +556,57 @@ void ZvApkPackTest::endedBySignal()
         QCOMPARE(ZvApkFixture::readFile(out), earlierPackage);
     if (!unnamedFiles)
         QCOMPARE(opened, out + QStringLiteral(".tmp")); // the named temporary's way was taken
+    if (signal != SIGKILL)
+        QCOMPARE(entriesOf(temp), QStringList());
+}
+
+// A reader of the packer's output that goes away ends the packer with
+// SIGPIPE, which leaves nothing in the temporary folder either.
+void ZvApkPackTest::outputReaderGone()
+{
+    const QString temp = path(QStringLiteral("temp"));
+    QVERIFY(makeEmpty(temp));
+    const QString line = QStringLiteral("TMPDIR=%1 %2 --key %3 --version 1.0.0 --out /dev/stdout %4 | %5 -c 1 >/dev/null; "
+                                        "exit ${PIPESTATUS[0]}")
+                                 .arg(temp, packer(), m_fixture.privateKey(), path(QStringLiteral("bigtree")),
+                                      Sandbox::hostTool(QStringLiteral("head")));
+    QCOMPARE(QProcess::execute(Sandbox::hostTool(QStringLiteral("bash")), {QStringLiteral("-c"), line}),
+             128 + SIGPIPE);
+    QCOMPARE(entriesOf(temp), QStringList());
+}
+
+// Without /proc an unnamed file cannot be given a name: the package takes
+// the way of the named temporary file. /proc is covered in the packer's own
+// mount namespace once it has opened its package file (the sanitizers
+// need /proc to start).
+void ZvApkPackTest::withoutProc()
+{
+    if (!m_ownDisk)
+        QSKIP("the test's own tmpfs could not be mounted (that needs root)");
+    const QString folder = path(QStringLiteral("own")), out = folder + QStringLiteral("/x.zvapk");
+    for (const QString &name : entriesOf(folder))
+        QVERIFY(QFile::remove(folder + QLatin1Char('/') + name));
+
+    OpenGate gate(folder);
+    QVERIFY2(gate.isValid(), qPrintable(qt_error_string()));
+    PackerProcess process(QDir::tempPath(), true, true);
+    const QString tar = path(QStringLiteral("app.tar"));
+    process.start(packer(), {"--key", m_fixture.privateKey(), "--version", "1.0.0", "--out", out, tar});
+    QVERIFY(process.waitForStarted(WaitCeilingMs));
+    const QString pid = QString::number(process.processId());
+    QVERIFY(!gate.waitForOpen(static_cast<pid_t>(process.processId()), 0).isEmpty());
+    QCOMPARE(QProcess::execute(Sandbox::hostTool(QStringLiteral("nsenter")),
+                               {"-t", pid, "-m", Sandbox::hostTool(QStringLiteral("mount")), "-t", "tmpfs", "no-proc",
+                                "/proc"}),
+             0);
+    gate.release();
+    QVERIFY(process.waitForFinished(WaitCeilingMs));
+
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("x.zvapk")});
+    QVERIFY(ZvApkFixture::readFile(out).endsWith(ZvApkFixture::readFile(tar)));
 }
 
 ZV_SANDBOXED_TEST_MAIN(ZvApkPackTest, QCoreApplication)

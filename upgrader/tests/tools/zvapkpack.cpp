@@ -7,23 +7,24 @@
 // A package that cannot be written completely (a full disk) is an error too.
 // The output path only ever holds a complete package: until the package
 // takes its name it holds the earlier file, or nothing, also when the run
-// fails or is ended by a signal.
+// fails or is ended by a signal. Nor does such a run leave its temporary
+// folder behind.
 #include "packageoutput.h"
+#include "scratchfolder.h"
 #include "zvapkbuild.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -90,8 +91,21 @@ QString notPrivateKey(const QString &path)
     return QStringLiteral("%1 holds no private key (--key takes a PEM private key)").arg(path);
 }
 
+// Why an archive cannot go into a package, whose sizes are 32-bit, or an
+// empty text when it fits. `what` names the archive.
+QString tooLarge(const QString &archive, const QString &what)
+{
+    const qint64 size = QFileInfo(archive).size();
+    if (size <= qint64(UINT32_MAX))
+        return QString();
+    return QStringLiteral("%1 is %2 bytes, more than the %3 bytes that a package can hold")
+            .arg(what)
+            .arg(size)
+            .arg(UINT32_MAX);
+}
+
 // Why an input that is no folder cannot be packed, or an empty text when it
-// is a tar archive.
+// is a tar archive that fits into a package.
 QString notTarArchive(const QString &path)
 {
     QFile file(path);
@@ -101,7 +115,7 @@ QString notTarArchive(const QString &path)
     const QByteArray header = file.read(512);
     if (header.size() < 512 || header.mid(257, 5) != "ustar")
         return QStringLiteral("%1 is neither a folder nor a tar archive").arg(path);
-    return QString();
+    return tooLarge(path, path);
 }
 
 // The first input of the job that cannot be used, as an error text.
@@ -129,18 +143,11 @@ QString unwritable(const QString &path)
     return QStringLiteral("cannot write package %1: %2").arg(path, QString::fromLocal8Bit(error.message().c_str()));
 }
 
-bool archiveDirectory(const QString &dir, const QString &tarFile)
-{
-    QProcess tar;
-    tar.setProcessChannelMode(QProcess::ForwardedChannels);
-    tar.start(QStringLiteral("tar"), {QStringLiteral("-cf"), tarFile, QStringLiteral("-C"), dir, QStringLiteral(".")});
-    return tar.waitForFinished(-1) && tar.exitStatus() == QProcess::NormalExit && tar.exitCode() == 0;
-}
-
-// Writes the package, using `work` for the scripts and the archive of a
+// Writes the package, using `scratch` for the scripts and the archive of a
 // folder; returns the error text, or an empty text on success.
-QString pack(const PackJob &job, const QString &work)
+QString pack(const PackJob &job, ScratchFolder &scratch)
 {
+    const QString work = scratch.path();
     // createZvApk takes the scripts by their fixed names from one folder.
     const QList<QPair<QString, QString>> scripts = {{job.pre, work + QStringLiteral("/preinst.sh")},
                                                     {job.post, work + QStringLiteral("/postinst.sh")}};
@@ -152,8 +159,12 @@ QString pack(const PackJob &job, const QString &work)
     QString tarFile = job.input;
     if (QFileInfo(job.input).isDir()) {
         tarFile = work + QStringLiteral("/app.tar");
-        if (!archiveDirectory(job.input, tarFile))
+        if (!scratch.run({"tar", "-cf", QFile::encodeName(tarFile).toStdString(), "-C",
+                          QFile::encodeName(job.input).toStdString(), "."}))
             return QStringLiteral("tar failed on ") + job.input;
+        const QString problem = tooLarge(tarFile, QStringLiteral("the archive of ") + job.input);
+        if (!problem.isEmpty())
+            return problem;
     }
 
     try {
@@ -202,12 +213,12 @@ int main(int argc, char *argv[])
     QString problem = inputProblem(job);
     if (!problem.isEmpty())
         return failWith(problem);
-    QTemporaryDir work;
+    ScratchFolder work(QStringLiteral("zvapkpack"));
     if (!work.isValid())
         return failWith(QStringLiteral("cannot create a temporary folder"));
     problem = unwritable(job.out);
     if (problem.isEmpty())
-        problem = pack(job, work.path());
+        problem = pack(job, work);
     if (problem.isEmpty())
         return 0;
     return failWith(problem);
