@@ -72,8 +72,8 @@ public:
 
     bool isValid() const { return m_fd >= 0; }
 
-    // Waits until process `pid` opens a file other than the one with inode
-    // `other`, and holds that open. Returns the file's path (a file without
+    // Waits until process `pid`, or a child of it, opens a file other than
+    // the one with inode `other`, and holds that open. Returns the file's path (a file without
     // a name reads ".../#inode (deleted)"), or an empty text when the process
     // ends first.
     QString waitForOpen(pid_t pid, ino_t other)
@@ -112,7 +112,8 @@ private:
         for (auto *event = reinterpret_cast<fanotify_event_metadata *>(buffer); FAN_EVENT_OK(event, left);
              event = FAN_EVENT_NEXT(event, left)) {
             struct stat status {};
-            if (opened.isEmpty() && event->pid == pid && ::fstat(event->fd, &status) == 0
+            if (opened.isEmpty() && (event->pid == pid || parentOf(event->pid) == pid)
+                && ::fstat(event->fd, &status) == 0
                 && status.st_ino != other) {
                 opened = pathOf(event->fd);
                 m_held.push_back(event->fd);
@@ -129,6 +130,15 @@ private:
         if (::write(m_fd, &response, sizeof response) != sizeof response)
             qWarning("cannot let an open through: %s", qPrintable(qt_error_string()));
         ::close(file);
+    }
+
+    static pid_t parentOf(pid_t pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QByteArray line = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+        // The parent is the second field after the program's name, which may hold any character.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 1 ? static_cast<pid_t>(fields[1].toInt()) : 0;
     }
 
     static QString pathOf(int file)
@@ -229,6 +239,8 @@ private slots:
     void pipeOutput();
     void endedBySignal_data();
     void endedBySignal();
+    void endedWhileArchiving_data();
+    void endedWhileArchiving();
     void outputReaderGone();
     void withoutProc();
 
@@ -558,6 +570,53 @@ void ZvApkPackTest::endedBySignal()
         QCOMPARE(opened, out + QStringLiteral(".tmp")); // the named temporary's way was taken
     if (signal != SIGKILL)
         QCOMPARE(entriesOf(temp), QStringList());
+}
+
+void ZvApkPackTest::endedWhileArchiving_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// A signal while tar archives the input folder into the temporary folder
+// (held at its first open of the input) ends tar, removes the temporary
+// folder, and writes no package.
+void ZvApkPackTest::endedWhileArchiving()
+{
+    QFETCH(int, signal);
+
+    if (!m_ownDisk)
+        QSKIP("the test's own tmpfs could not be mounted (that needs root)");
+    const QString temp = path(QStringLiteral("temp")), input = path(QStringLiteral("own/tree"));
+    const QString out = path(QStringLiteral("archiving.zvapk"));
+    QVERIFY(makeEmpty(temp));
+    QVERIFY(makeEmpty(input));
+    ZvApkFixture::writeTree(input, {{QStringLiteral("bin/printer"), "program\n"}});
+
+    OpenGate gate(path(QStringLiteral("own")));
+    QVERIFY2(gate.isValid(), qPrintable(qt_error_string()));
+    PackerProcess process(temp, true);
+    process.start(packer(), {"--key", m_fixture.privateKey(), "--version", "1.0.0", "--out", out, input});
+    QVERIFY(process.waitForStarted(WaitCeilingMs));
+    const QString opened = gate.waitForOpen(static_cast<pid_t>(process.processId()), 0);
+    QVERIFY2(opened.startsWith(input), qPrintable(opened));
+    QCOMPARE(entriesOf(temp).size(), 1); // the temporary folder, with the archive begun
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(process.processId()));
+    QVERIFY(children.open(QIODevice::ReadOnly));
+    const pid_t tar = static_cast<pid_t>(children.readAll().trimmed().toInt());
+    QVERIFY(tar > 0);
+    QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal), 0);
+    QVERIFY(process.waitForFinished(WaitCeilingMs));
+    // Still held at its open, tar is gone only because the packer ended it.
+    QVERIFY(::kill(tar, 0) != 0 && errno == ESRCH);
+    gate.release();
+
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), signal);
+    QCOMPARE(entriesOf(temp), QStringList());
+    QVERIFY(!QFileInfo::exists(out));
 }
 
 // A reader of the packer's output that goes away ends the packer with
