@@ -202,6 +202,19 @@ QStringList entriesOf(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
 }
 
+// Removes everything in a folder that is a mount point, and keeps the folder.
+bool emptyMountPoint(const QString &folder)
+{
+    bool emptied = true;
+    for (const QString &name : entriesOf(folder)) {
+        const QFileInfo entry(folder + QLatin1Char('/') + name);
+        const bool removed = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
+                                                                 : QFile::remove(entry.filePath());
+        emptied = emptied && removed;
+    }
+    return emptied;
+}
+
 // A fresh, empty folder for the packer's temporary folder.
 bool makeEmpty(const QString &folder)
 {
@@ -540,8 +553,7 @@ void ZvApkPackTest::endedBySignal()
     const QString folder = path(QStringLiteral("own")), out = folder + QStringLiteral("/x.zvapk");
     const QString temp = path(QStringLiteral("temp"));
     QVERIFY(makeEmpty(temp));
-    for (const QString &name : entriesOf(folder))
-        QVERIFY(QFile::remove(folder + QLatin1Char('/') + name));
+    QVERIFY(emptyMountPoint(folder));
     const QByteArray earlierPackage = "an earlier package";
     if (earlier)
         ZvApkFixture::writeFile(out, earlierPackage);
@@ -643,8 +655,7 @@ void ZvApkPackTest::withoutProc()
     if (!m_ownDisk)
         QSKIP("the test's own tmpfs could not be mounted (that needs root)");
     const QString folder = path(QStringLiteral("own")), out = folder + QStringLiteral("/x.zvapk");
-    for (const QString &name : entriesOf(folder))
-        QVERIFY(QFile::remove(folder + QLatin1Char('/') + name));
+    QVERIFY(emptyMountPoint(folder));
 
     OpenGate gate(folder);
     QVERIFY2(gate.isValid(), qPrintable(qt_error_string()));
