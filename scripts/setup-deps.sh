@@ -13,7 +13,7 @@ packages=(
     libqt5serialport5-dev libqt5sql5-sqlite qttools5-dev qttools5-dev-tools
     libspdlog-dev libfmt-dev libssl-dev openssl
     libhidapi-dev libudev-dev libsdl2-dev libfreetype-dev
-    xvfb xauth x11-utils xdotool psmisc inotify-tools libx11-dev imagemagick socat sqlite3 tar strace
+    xvfb xauth x11-utils xdotool psmisc inotify-tools libx11-dev imagemagick socat sqlite3 tar strace time
     libgl1-mesa-dri libglx-mesa0 mesa-utils
     fonts-wqy-microhei fontconfig
     googletest

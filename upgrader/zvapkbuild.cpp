@@ -1,6 +1,7 @@
 #include "zvapkbuild.h"
 
 #include "durablefile.h"
+#include "filecontents.h"
 #include "installjournal.h"
 #include "installprograms.h"
 #include "packageoutput.h"
@@ -179,6 +180,30 @@ bool writePackage(const std::string &path, std::initializer_list<Piece> pieces)
     return created;
 }
 
+// Reads a package's archive whole, in one piece of the size the file has.
+// False when it is no regular file (its size would not be known) or cannot
+// be read. An archive of 4 GiB or more is refused before any of it is read:
+// the header's 32-bit size cannot describe it.
+bool readArchive(const std::string &path, FileContents &archive)
+{
+    const DurableFile::Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat status {};
+    if (file.fd < 0 || ::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    if (static_cast<uint64_t>(status.st_size) > UINT32_MAX)
+        return false;
+    return archive.load(file.fd, static_cast<std::size_t>(status.st_size));
+}
+
+// MD5 text of bytes hashed where they lie.
+std::string md5Text(const void *data, std::size_t size)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(data, size, digest, &length, EVP_md5(), nullptr);
+    return ZvApkBuild::md5ToHex(digest);
+}
+
 // Removes everything inside a folder but keeps the folder itself, which may
 // be a mount point; makes the folder when it is missing.
 void emptyDir(const fs::path &dir)
@@ -233,10 +258,7 @@ std::string ZvApkBuild::md5ToHex(const unsigned char *digest)
 
 std::string ZvApkBuild::calcMD5(const Bytes &bytes)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-    return md5ToHex(digest);
+    return md5Text(bytes.data(), bytes.size());
 }
 
 std::string ZvApkBuild::calcMD5Stream(std::istream &in, uint64_t size, const std::string &dir)
@@ -362,14 +384,12 @@ bool ZvApkBuild::verifySignature(const std::string &data, const Bytes &signature
 bool ZvApkBuild::createZvApk(const std::string &tarPath, const std::string &outPath, const ZvApkVersion &version,
                              const std::string &privateKeyPath, const std::string &scriptDir)
 {
-    std::ifstream tarFile(tarPath, std::ios::binary);
-    if (!tarFile.is_open())
+    FileContents tar;
+    if (!readArchive(tarPath, tar))
         return false;
-    const Bytes tar((std::istreambuf_iterator<char>(tarFile)), std::istreambuf_iterator<char>());
-    tarFile.close();
 
     const std::string buildTime = getCurrentDateTime();
-    const std::string md5 = calcMD5(tar);
+    const std::string md5 = md5Text(tar.data(), tar.size());
     const Bytes signature = signData(md5, privateKeyPath);
     const Bytes preinst = shellToBase64(scriptDir + "/preinst.sh");
     const Bytes postinst = shellToBase64(scriptDir + "/postinst.sh");

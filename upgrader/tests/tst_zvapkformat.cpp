@@ -31,6 +31,7 @@ private slots:
     void writerLayout_data();
     void writerLayout();
     void writerFailures();
+    void writerArchiveSizes();
     void writersPackageInstalls();
     void reader_data();
     void reader();
@@ -72,6 +73,17 @@ private:
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         return usage.ru_maxrss;
+    }
+    // Bytes this process has read through read() and its kin, files and
+    // pipes alike.
+    static quint64 bytesRead()
+    {
+        QFile io(QStringLiteral("/proc/self/io"));
+        const QByteArray text = io.open(QIODevice::ReadOnly) ? io.readAll() : QByteArray();
+        const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^rchar: (\\d+)$"),
+                                                                 QRegularExpression::MultilineOption)
+                                                      .match(QString::fromLatin1(text));
+        return match.hasMatch() ? match.captured(1).toULongLong() : 0;
     }
     static std::string md5Of(const QByteArray &bytes)
     {
@@ -184,6 +196,37 @@ void ZvApkFormatTest::writerFailures()
         }
         QVERIFY(!QFile::exists(QString::fromStdString(out)));
     }
+}
+
+void ZvApkFormatTest::writerArchiveSizes()
+{
+    const QString work = dir(QStringLiteral("writer-sizes"));
+    const QString out = work + QStringLiteral("/out.zvapk");
+    const std::string key = m_fixture.privateKey().toStdString();
+    ZvApkBuild build;
+
+    // An empty archive takes no memory of its own (mmap refuses a length of
+    // 0); it is packed all the same.
+    const QString empty = work + QStringLiteral("/empty.tar");
+    ZvApkFixture::writeFile(empty, QByteArray());
+    QVERIFY(build.createZvApk(empty.toStdString(), out.toStdString(), {1, 0, 0}, key, work.toStdString()));
+    const QByteArray pkg = ZvApkFixture::readFile(out);
+    QCOMPARE(pkg.mid(16, 32), QByteArray("d41d8cd98f00b204e9800998ecf8427e"));
+    QCOMPARE(le32(pkg, 80), 0u);
+    QCOMPARE(pkg.size(), int(96 + le32(pkg, 84)));
+    QVERIFY(QFile::remove(out));
+
+    // 4 GiB, one byte more than the header's 32-bit size describes. The file
+    // is sparse: refused before it is read, it costs neither time nor space.
+    const QString huge = work + QStringLiteral("/huge.tar");
+    QFile file(huge);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(1) << 32));
+    file.close();
+    const quint64 before = bytesRead();
+    QVERIFY(before > 0);
+    QVERIFY(!build.createZvApk(huge.toStdString(), out.toStdString(), {1, 0, 0}, key, work.toStdString()));
+    QVERIFY2(bytesRead() - before < 1024 * 1024, "the archive was read");
+    QVERIFY(!QFile::exists(out));
 }
 
 void ZvApkFormatTest::writersPackageInstalls()
