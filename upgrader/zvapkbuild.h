@@ -112,9 +112,10 @@ public:
     // Writes a package; false when the tar file is no regular file, cannot
     // be read or holds 4 GiB or more (more than the header's 32-bit size
     // describes; nothing is read or written then), or when the output cannot
-    // be created. The archive is held whole in memory. Signing failures throw std::runtime_error, and a package that
-    // cannot be written completely throws std::filesystem::filesystem_error
-    // naming the output; an earlier file at the output path is then kept.
+    // be created. The archive is held whole in memory. Signing failures
+    // throw std::runtime_error, and a package that cannot be written
+    // completely throws std::filesystem::filesystem_error naming the output;
+    // an earlier file at the output path is then kept.
     bool createZvApk(const std::string &tarPath, const std::string &outPath, const ZvApkVersion &version,
                      const std::string &privateKeyPath, const std::string &scriptDir);
     static Bytes signData(const std::string &data, const std::string &privateKeyPath);
