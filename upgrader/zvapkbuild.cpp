@@ -696,22 +696,24 @@ void completeInstall(const std::string &tempDir, const std::string &targetDir, c
 }
 
 // Ends what the install's programs left running, so that nothing writes
-// into a tree that is being put back.
+// into a tree that is being put back. Programs found still running say more
+// than why the last look missed something (another program of the machine
+// caught in exec, say), so that reason is only given when none was found.
 void endInstallPrograms(const InstallPrograms &programs)
 {
     const InstallPrograms::Ending ending = programs.end();
     if (!ending.complete())
         throw std::runtime_error("the install's programs do not end"
-                                 + (ending.unseen.empty() ? std::string() : ": " + ending.unseen));
+                                 + (ending.running > 0 ? std::string() : ": " + ending.unseen));
 }
 
 // Why the programs of an interrupted install may still run, for the
 // recovery's line.
 std::string notEnded(const InstallPrograms::Ending &ending)
 {
-    if (!ending.unseen.empty())
-        return "its programs do not end: " + ending.unseen;
-    return std::to_string(ending.running) + " of its programs do not end";
+    if (ending.running > 0)
+        return std::to_string(ending.running) + " of its programs do not end";
+    return "its programs do not end: " + ending.unseen;
 }
 
 // Writes the version file of the package beside the real one, so that a
